@@ -1,0 +1,19 @@
+# sk_add_qtest(<name> SOURCES <files...> [LABELS <labels...>] [TIMEOUT <seconds>])
+# A Qt Test program linked against the shipped library, run offscreen with its own
+# settings and runtime folders so that nothing touches the real user's.
+function(sk_add_qtest name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE stallkeeper sk_testsupport Qt6::Test)
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+    file(MAKE_DIRECTORY ${home}/config ${home}/runtime)
+    file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;HOME=${home};QTEST_FUNCTION_TIMEOUT=120000;LC_ALL=C.UTF-8")
+endfunction()

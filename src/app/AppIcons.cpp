@@ -1,0 +1,159 @@
+#include "app/AppIcons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace sk {
+
+namespace {
+
+QPixmap blank(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+void drawCar(QPainter& p, const QRectF& r, const QColor& body)
+{
+    // A side view: cabin, body, two wheels.
+    const qreal w = r.width(), h = r.height();
+    QPainterPath cabin;
+    cabin.moveTo(r.left() + w * 0.22, r.top() + h * 0.45);
+    cabin.lineTo(r.left() + w * 0.34, r.top() + h * 0.12);
+    cabin.lineTo(r.left() + w * 0.70, r.top() + h * 0.12);
+    cabin.lineTo(r.left() + w * 0.82, r.top() + h * 0.45);
+    cabin.closeSubpath();
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(body.lighter(130));
+    p.drawPath(cabin);
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(r.left(), r.top() + h * 0.42, w, h * 0.36), 3, 3);
+    p.setBrush(QColor(40, 40, 40));
+    const qreal d = h * 0.34;
+    p.drawEllipse(QRectF(r.left() + w * 0.14, r.top() + h * 0.64, d, d));
+    p.drawEllipse(QRectF(r.left() + w * 0.86 - d, r.top() + h * 0.64, d, d));
+    p.setBrush(QColor(180, 220, 255));
+    p.drawRect(QRectF(r.left() + w * 0.37, r.top() + h * 0.18, w * 0.13, h * 0.22));
+    p.drawRect(QRectF(r.left() + w * 0.54, r.top() + h * 0.18, w * 0.13, h * 0.22));
+}
+
+QPixmap searchVisitor()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawCar(p, QRectF(1, 9, 22, 16), QColor(200, 40, 40));
+    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(24, 24), QPointF(30, 30));
+    p.setPen(QPen(QColor(30, 30, 30), 2));
+    p.setBrush(QColor(220, 240, 255, 170));
+    p.drawEllipse(QPointF(20, 19), 7, 7);
+    return pm;
+}
+
+QPixmap addVisitor()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawCar(p, QRectF(1, 11, 24, 17), QColor(40, 90, 200));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 150, 40));
+    p.drawEllipse(QPointF(25, 7), 6.5, 6.5);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(24, 3, 2, 8));
+    p.drawRect(QRectF(21, 6, 8, 2));
+    return pm;
+}
+
+QPixmap tenant()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Building behind.
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(190, 150, 110));
+    p.drawRect(QRectF(12, 2, 18, 28));
+    p.setBrush(QColor(255, 240, 150));
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 2; ++col)
+            p.drawRect(QRectF(16 + col * 7, 5 + row * 6, 4, 3));
+    // Person in front.
+    p.setBrush(QColor(240, 200, 160));
+    p.drawEllipse(QPointF(9, 11), 5, 5);
+    p.setBrush(QColor(30, 110, 60));
+    QPainterPath body;
+    body.moveTo(1, 31);
+    body.cubicTo(1, 18, 17, 18, 17, 31);
+    body.closeSubpath();
+    p.drawPath(body);
+    return pm;
+}
+
+QPixmap getHelp()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 60, 140), 1.5));
+    p.setBrush(QColor(70, 130, 220));
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    QFont f;
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QStringLiteral("?"));
+    return pm;
+}
+
+} // namespace
+
+QStringList toolbarPictureKeys()
+{
+    return {QStringLiteral("SearchVisitor"), QStringLiteral("AddVisitor"), QStringLiteral("Tenant"),
+            QStringLiteral("GetHelp")};
+}
+
+QPixmap toolbarPicture(const QString& key)
+{
+    if (key == QLatin1String("SearchVisitor"))
+        return searchVisitor();
+    if (key == QLatin1String("AddVisitor"))
+        return addVisitor();
+    if (key == QLatin1String("Tenant"))
+        return tenant();
+    if (key == QLatin1String("GetHelp"))
+        return getHelp();
+    return {};
+}
+
+QPixmap applicationPicture(int size)
+{
+    QPixmap pm = blank(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.setPen(QPen(Qt::white, s / 16));
+    p.setBrush(QColor(0, 84, 166));
+    p.drawRoundedRect(QRectF(s / 32, s / 32, s - s / 16, s - s / 16), s / 6, s / 6);
+    QFont f;
+    f.setPixelSize(qRound(s * 0.8));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QStringLiteral("P"));
+    return pm;
+}
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addPixmap(applicationPicture(size));
+    return icon;
+}
+
+} // namespace sk

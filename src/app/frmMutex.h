@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/SingleInstance.h"
+
+#include <QObject>
+
+// The hidden start-up form: refuses a second copy of the program, otherwise stays behind
+// holding the single-instance marker until the process ends.
+class frmMutex : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kMarkerName = "MutexTest.frmMutex";
+
+    explicit frmMutex(QObject* parent = nullptr);
+    ~frmMutex() override; // termination: closes this copy's handle
+
+    // True when another copy is running. Any failure to create the marker counts as
+    // "no other copy", so the program starts normally.
+    bool IsAlreadyRunning();
+
+    // Runs the check; when another copy runs, tells the operator and returns false.
+    bool initialize();
+
+    int mutexHandle() const { return m_mutexHandle; }
+
+private:
+    sk::SingleInstanceMarker m_marker;
+    int m_mutexHandle = 0;
+};

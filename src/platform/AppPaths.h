@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace sk {
+
+// The folder of the running executable, where the data file lives. Tests point it at a
+// temporary folder of their own.
+QString applicationFolder();
+// The executable's file name without extension; the per-user settings are keyed by it.
+QString applicationBaseName();
+// Full path of the running executable.
+QString applicationFilePath();
+
+void setApplicationFolderForTesting(const QString& folder);
+void setApplicationBaseNameForTesting(const QString& name);
+
+} // namespace sk

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace sk {
+
+// Every file chooser goes through here; tests queue the chosen path (or a cancel) and read
+// back how the dialog was set up.
+class FileDialog {
+public:
+    struct SaveOptions {
+        QString initialFolder;
+        QString fileName;
+        QString filterDescription; // e.g. "Access Database Backup"
+        QString filterPattern;     // e.g. "*.bak"
+        QString title;
+        QString defaultSuffix; // appended when the chosen name has no extension
+        bool confirmOverwrite = false;
+    };
+
+    // The chosen absolute path, or nothing when the operator cancelled.
+    static std::optional<QString> getSaveFileName(QWidget* parent, const SaveOptions& options);
+
+    static void setTestMode(bool on);
+    // A queued answer: a path as the operator would type it into the dialog (relative
+    // names are taken in the initial folder, the default suffix is added like the real
+    // dialog does), or nothing for Cancel.
+    static void queueAnswer(std::optional<QString> answer);
+    static QList<SaveOptions> shownDialogs();
+
+    // What the dialog does with a typed name: relative to the folder, suffix added when
+    // the name has none.
+    static QString resolveTypedName(const QString& typed, const SaveOptions& options);
+};
+
+} // namespace sk

@@ -1,0 +1,42 @@
+#include "platform/Settings.h"
+
+#include "platform/AppPaths.h"
+
+#include <QSettings>
+
+namespace sk {
+
+namespace {
+QSettings store()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, applicationBaseName());
+}
+QString path(const QString& section, const QString& key)
+{
+    return section + QLatin1Char('/') + key;
+}
+} // namespace
+
+QString getSetting(const QString& section, const QString& key, const QString& defaultValue)
+{
+    QSettings s = store();
+    // A garbage file or an unreadable folder simply yields the default.
+    const QVariant value = s.value(path(section, key));
+    if (!value.isValid())
+        return defaultValue;
+    return value.toString();
+}
+
+void saveSetting(const QString& section, const QString& key, const QString& value)
+{
+    QSettings s = store();
+    s.setValue(path(section, key), value);
+    s.sync(); // written at once: the program may be killed rather than closed
+}
+
+QString settingsFilePath()
+{
+    return store().fileName();
+}
+
+} // namespace sk

@@ -1,0 +1,226 @@
+#include "TestEnv.h"
+
+#include "app/frmMain.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    static QStringList toolbarKeys(frmMain& w)
+    {
+        QStringList keys;
+        for (QAction* a : w.findChild<QToolBar*>("tbrMain")->actions())
+            keys.append(a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        return keys;
+    }
+
+private slots:
+    void windowAndMenus()
+    {
+        sk::test::TestEnv env;
+        frmMain w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Stallkeeper"));
+        QVERIFY(!w.windowIcon().isNull());
+        QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+        struct Item {
+            const char* name;
+            const char* text;
+            const char* shortcut;
+        };
+        const Item items[] = {
+            {"mnuFileBackupDatabase", "&Backup Data...", ""},
+            {"FileToolBarCustomize", "Customize", ""},
+            {"mnuFileExit", "E&xit", "Ctrl+E"},
+            {"mnuVisitorSearch", "Sear&ch...", "Ctrl+V"},
+            {"mnuVisitorAdd", "A&dd...", ""},
+            {"mnuTenantsSearch", "Sea&rch...", "Ctrl+T"},
+            {"mnuTenantsAdd", "Ad&d...", "Ctrl+A"},
+            {"mnuTenantsRecords", "Records &View All", ""},
+            {"mnuTenantsReports", "&Reports", ""},
+            {"GetStarted", "Getting Started...", ""},
+            {"mnuHelpStallkeeper", "Contents and Index", "F1"},
+            {"mnuHelpAbout", "A&bout", ""},
+        };
+        for (const Item& item : items) {
+            auto* action = w.findChild<QAction*>(item.name);
+            QVERIFY2(action, item.name);
+            QCOMPARE(action->text(), QString::fromLatin1(item.text));
+            QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut)));
+        }
+        for (const char* sep :
+             {"mnuFileSep", "mnuVisitorSep", "mnuTenantsSep", "mnuAboutSep", "mnuAboutSep1"}) {
+            auto* action = w.findChild<QAction*>(sep);
+            QVERIFY2(action && action->isSeparator(), sep);
+        }
+        // Menu order on the bar and inside each menu.
+        QStringList bar;
+        for (QAction* a : w.menuBar()->actions())
+            bar.append(a->text());
+        QCOMPARE(bar, (QStringList{"&File", "&Visitor", "&Tenants", "&Help"}));
+        auto names = [&](const char* menu) {
+            QStringList list;
+            for (QAction* a : w.findChild<QMenu*>(menu)->actions())
+                list.append(a->menu() ? a->menu()->objectName() : a->objectName());
+            return list;
+        };
+        QCOMPARE(names("mnuFile"), (QStringList{"mnuFileBackupDatabase", "mnuFileSep",
+                                                "FileToolbar", "mnuFileExit"}));
+        QCOMPARE(names("mnuVisitor"),
+                 (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd"}));
+        QCOMPARE(names("mnuTenants"),
+                 (QStringList{"mnuTenantsSearch", "mnuTenantsAdd", "mnuTenantsSep",
+                              "mnuTenantsRecords", "mnuTenantsReports"}));
+        QCOMPARE(names("mnuHelp"), (QStringList{"GetStarted", "mnuAboutSep", "mnuHelpStallkeeper",
+                                                "mnuAboutSep1", "mnuHelpAbout"}));
+        QCOMPARE(w.findChild<QMenu*>("FileToolbar")->title(), QStringLiteral("ToolBar"));
+    }
+
+    void toolbarAsDesigned()
+    {
+        sk::test::TestEnv env;
+        frmMain w;
+        QCOMPARE(toolbarKeys(w), (QStringList{"SearchVisitor", "AddVisitor", "-", "SearchTenant",
+                                              "AddTenant", "TenantRecords", "-", "-", "CallHelp"}));
+        auto* bar = w.findChild<QToolBar*>("tbrMain");
+        QCOMPARE(bar->iconSize(), QSize(32, 32));
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        const QList<QStringList> expected = {
+            {"SearchVisitor", "Find Visitor", "Search Visitor Parking"},
+            {"AddVisitor", "Add Visitor", "Add New Visitor Parking Record"},
+            {"SearchTenant", "Find Tenant", "Locate Tenant Record"},
+            {"AddTenant", "Add Tenant", "Add New Tenant Record"},
+            {"TenantRecords", "Tenants", "View All Tenant Records"},
+            {"CallHelp", "Help", "Displays Help Topics"},
+        };
+        for (const QStringList& e : expected) {
+            QAction* a = w.toolbarAction(e[0]);
+            QVERIFY2(a, qPrintable(e[0]));
+            QCOMPARE(a->text(), e[1]);
+            QCOMPARE(a->toolTip(), e[2]);
+            QVERIFY(!a->icon().isNull());
+        }
+        // Find Tenant shares Find Visitor's picture, Tenants shares Add Tenant's.
+        auto image = [&](const char* key) {
+            return w.toolbarAction(key)->icon().pixmap(32).toImage();
+        };
+        QCOMPARE(image("SearchTenant"), image("SearchVisitor"));
+        QCOMPARE(image("TenantRecords"), image("AddTenant"));
+        QVERIFY(image("AddVisitor") != image("SearchVisitor"));
+    }
+
+    void statusBarPanelsAndMargins()
+    {
+        sk::test::TestEnv env;
+        frmMain w;
+        w.load();
+        QVERIFY(sk::test::showActive(&w));
+        QCOMPARE(w.panelCount(), 2);
+        QCOMPARE(w.panelKey(2), QStringLiteral("1Key"));
+        QCOMPARE(w.panel(1)->text(), QStringLiteral(" Stallkeeper"));
+        QCOMPARE(w.panel(2)->text(),
+                 QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        QVERIFY(w.statusBar()->isVisible());
+
+        const int m150 = w.twipsToPixels(150);
+        const int m250 = w.twipsToPixels(250);
+        w.SetUpStatusBar();
+        QCOMPARE(w.panelWidth(1), w.width() - w.panelWidth(2) - m150);
+
+        w.resize(700, 500);
+        QTRY_COMPARE(w.panelWidth(1), 700 - w.panelWidth(2) - m250);
+
+        w.showMaximized();
+        QTRY_VERIFY(w.windowState() & Qt::WindowMaximized);
+        QTRY_COMPARE(w.panelWidth(1), w.width() - w.panelWidth(2) - m150);
+        w.showNormal();
+        QTRY_VERIFY(!(w.windowState() & Qt::WindowMaximized));
+        QTRY_COMPARE(w.panelWidth(1), w.width() - w.panelWidth(2) - m250);
+
+        // Too narrow: nothing reported, panel 1 keeps its last acceptable width.
+        const int before = w.panelWidth(1);
+        w.setMinimumWidth(0);
+        w.resize(w.panelWidth(2) + m250 - 20, 500);
+        QTRY_VERIFY(w.width() < w.panelWidth(2) + m250);
+        QCOMPARE(w.panelWidth(1), before);
+        QVERIFY(sk::MessageBox::shownMessages().isEmpty());
+    }
+
+    void rearrangedToolbarSurvivesARestart()
+    {
+        sk::test::TestEnv env;
+        {
+            frmMain w;
+            w.load();
+            env.onModal([](QDialog* dialog) {
+                auto* current = dialog->findChild<QListWidget*>("lstCurrent");
+                current->setCurrentRow(0); // Find Visitor
+                dialog->findChild<QPushButton*>("cmdRemove")->click();
+                current->setCurrentRow(2); // Find Tenant
+                dialog->findChild<QPushButton*>("cmdMoveUp")->click();
+                return int(QDialog::Accepted);
+            });
+            w.findChild<QAction*>("FileToolBarCustomize")->trigger();
+            QCOMPARE(env.modalTitles(), QStringList{"Customize Toolbar"});
+            const QStringList expected{"AddVisitor", "SearchTenant",  "-",
+                                       "AddTenant",  "TenantRecords", "-",
+                                       "-",          "CallHelp"};
+            QCOMPARE(toolbarKeys(w), expected);
+            QCOMPARE(sk::getSetting("Toolbars", "tbrMain", {}), expected.join(','));
+        }
+        // The settings file is keyed by the executable's base name.
+        QVERIFY(sk::settingsFilePath().endsWith("/Stallkeeper.ini"));
+
+        frmMain again;
+        again.load();
+        QVERIFY(sk::test::showActive(&again)); // activation restores the stored layout
+        QTRY_COMPARE(toolbarKeys(again),
+                     (QStringList{"AddVisitor", "SearchTenant", "-", "AddTenant", "TenantRecords",
+                                  "-", "-", "CallHelp"}));
+    }
+
+    void unreadableStoredLayoutKeepsWhatItCan()
+    {
+        sk::test::TestEnv env;
+        sk::saveSetting("Toolbars", "tbrMain", "Nonsense,,CallHelp,-,CallHelp,AddTenant");
+        frmMain w;
+        w.restoreToolbarLayout();
+        QCOMPARE(toolbarKeys(w), (QStringList{"CallHelp", "-", "AddTenant"}));
+    }
+
+    void exitAndCloseBoxEndTheProgram()
+    {
+        sk::test::TestEnv env;
+        {
+            frmMain w;
+            w.load();
+            QVERIFY(sk::test::showActive(&w));
+            QSignalSpy unloaded(&w, &frmMain::unloaded);
+            QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+            QCOMPARE(unloaded.size(), 1);
+            QVERIFY(!w.isVisible());
+        }
+        {
+            frmMain w;
+            w.load();
+            QVERIFY(sk::test::showActive(&w));
+            QSignalSpy unloaded(&w, &frmMain::unloaded);
+            QVERIFY(w.close());
+            QCOMPARE(unloaded.size(), 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

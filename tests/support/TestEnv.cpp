@@ -1,0 +1,62 @@
+#include "TestEnv.h"
+
+#include "platform/AppPaths.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalRunner.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace sk::test {
+
+TestEnv::TestEnv()
+{
+    setApplicationFolderForTesting(m_program.path());
+    setApplicationBaseNameForTesting(QStringLiteral("Stallkeeper"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+    MessageBox::setTestMode(true);
+    FileDialog::setTestMode(true);
+    setModalHookForTesting([this](QDialog* dialog) {
+        m_modalTitles.append(dialog->windowTitle());
+        if (m_script)
+            return m_script(dialog);
+        return int(QDialog::Rejected);
+    });
+}
+
+TestEnv::~TestEnv()
+{
+    setModalHookForTesting(nullptr);
+    MessageBox::setTestMode(true);
+    FileDialog::setTestMode(true);
+    setApplicationFolderForTesting(QString());
+}
+
+QString TestEnv::databasePath() const
+{
+    return m_program.filePath(QStringLiteral("SK.mdb"));
+}
+
+void TestEnv::installEmptyDatabase() const
+{
+    QFile::remove(databasePath());
+    if (!QFile::copy(QStringLiteral(SK_EMPTY_DATABASE), databasePath()))
+        qFatal("cannot copy the delivered data file %s", SK_EMPTY_DATABASE);
+    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                              QFile::ReadOther);
+}
+
+void TestEnv::onModal(ModalScript script)
+{
+    m_script = std::move(script);
+}
+
+bool showActive(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+} // namespace sk::test

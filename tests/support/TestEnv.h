@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace sk::test {
+
+// One test's private world: its own program folder (where the data file lives), its own
+// settings folder, message boxes and file choosers recorded instead of shown, and modal
+// dialogs handed to a script instead of a nested event loop. Create one per test function.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+    TestEnv(const TestEnv&) = delete;
+    TestEnv& operator=(const TestEnv&) = delete;
+
+    QString programFolder() const { return m_program.path(); }
+    QString settingsFolder() const { return m_settings.path(); }
+    QString databasePath() const;
+    // Copies the delivered empty data file into the program folder.
+    void installEmptyDatabase() const;
+
+    // What runs when the program shows a dialog modally. The default records the dialog
+    // and closes it at once (rejected).
+    using ModalScript = std::function<int(QDialog*)>;
+    void onModal(ModalScript script);
+    // Titles of the dialogs shown modally so far, in order.
+    QStringList modalTitles() const { return m_modalTitles; }
+
+private:
+    QTemporaryDir m_program;
+    QTemporaryDir m_settings;
+    ModalScript m_script;
+    QStringList m_modalTitles;
+};
+
+// The child with this object name, failing the test when there is none.
+template <typename T> T* child(QObject* parent, const QString& name)
+{
+    T* found = parent->findChild<T*>(name);
+    if (!found)
+        qWarning("no child %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
+// Shows the window and waits until it is active, so that focus-out events happen.
+bool showActive(QWidget* window);
+
+} // namespace sk::test
