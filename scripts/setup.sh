@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
     libqt6sql6-sqlite libsqlite3-dev sqlite3
     fonts-liberation2 fontconfig
-    xvfb xdotool openbox x11-utils imagemagick poppler-utils
+    xvfb xdotool xclip openbox x11-utils imagemagick poppler-utils
     clang libclang-rt-14-dev libbenchmark-dev
 )
 

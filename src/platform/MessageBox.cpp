@@ -1,9 +1,11 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QShortcut>
 
 namespace sk {
 
@@ -62,6 +64,13 @@ MessageBox::Button MessageBox::show(const QString& text, Icon icon, Buttons butt
     if (!parent)
         parent = QApplication::activeWindow();
     QMessageBox box(toQt(icon), title(), text, QMessageBox::NoButton, parent);
+    // Ctrl+C copies the message, so an operator can paste an error into a report.
+    auto* copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box, [&box] {
+        const QString line = QStringLiteral("---------------------------\n");
+        QGuiApplication::clipboard()->setText(line + box.windowTitle() + QLatin1Char('\n') + line +
+                                              box.text() + QLatin1Char('\n') + line);
+    });
     if (buttons == Buttons::YesNo) {
         QPushButton* yes = box.addButton(QMessageBox::Yes);
         QPushButton* no = box.addButton(QMessageBox::No);
