@@ -5,19 +5,35 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace sk::tenants {
+
+namespace {
+// The year check lets the focus go only from an empty year or one of four characters.
+bool yearRefused(const QLineEdit* box)
+{
+    return !box->text().isEmpty() && box->text().size() != 4;
+}
+} // namespace
 
 TenantDialog::TenantDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now && now->window() == this)
+            m_focusCameFrom = old;
+    });
 }
 
-void TenantDialog::watchButtons()
+void TenantDialog::setUpBoxesAndButtons(std::span<const BoxTreatment> treatments)
 {
+    attachTreatments(this, treatments);
+    for (const BoxTreatment& entry : treatments)
+        if (entry.onLostFocus == Treatment::YearCheck)
+            if (auto* box = findChild<QLineEdit*>(QString::fromLatin1(entry.box)))
+                m_yearBoxes.append(box);
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
         button->installEventFilter(this);
@@ -35,32 +51,18 @@ void TenantDialog::keyPressEvent(QKeyEvent* event)
 
 bool TenantDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    // The toolkit hands the focus to a clicked button before the press arrives; if it is
-    // not there by now, the box that was left took it back.
+    // The toolkit hands the focus to a clicked button before the press arrives. A year
+    // box left with a wrong year has shown its message and is about to take the focus
+    // back: the press must not start a click.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (button && (button->focusPolicy() & Qt::ClickFocus) &&
-            button->window()->focusWidget() != button)
-            return true;
+        if (button && button->window()->focusWidget() == button) {
+            for (QLineEdit* year : m_yearBoxes)
+                if (year == m_focusCameFrom && yearRefused(year))
+                    return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-QString boxText(const QWidget* box)
-{
-    if (auto* line = qobject_cast<const QLineEdit*>(box))
-        return line->text();
-    if (auto* text = qobject_cast<const QPlainTextEdit*>(box))
-        return text->toPlainText();
-    return QString();
-}
-
-void setBoxText(QWidget* box, const QString& text)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(box))
-        line->setText(text);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
-        plain->setPlainText(text);
 }
 
 QWidget* mainWindow()

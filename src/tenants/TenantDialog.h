@@ -1,16 +1,22 @@
 #pragma once
 
-#include <QDialog>
+#include "data/FieldTreatments.h"
 
-class QAbstractButton;
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <span>
+
+class QLineEdit;
 
 namespace sk::tenants {
 
 // What the three tenant screens share as dialogs.
 // - No key closes them: Esc does nothing, and Enter presses a button only where a screen
 //   makes one the default on purpose (buttons never become default by taking the focus).
-// - A mouse press on a button is dropped when the box being left would not let the focus
-//   go (a wrong model year puts it back), so the button does not act on that click.
+// - A wrong model year stops the click that would leave its box: the year message comes,
+//   the focus goes back into the year box, and the clicked button does not act.
 // - A fixed frame with a title and a close box only.
 class TenantDialog : public QDialog {
     Q_OBJECT
@@ -18,16 +24,18 @@ public:
     explicit TenantDialog(QWidget* parent = nullptr);
 
 protected:
-    // Call once the form's widgets exist.
-    void watchButtons();
+    // Call once the form's widgets exist: attaches the boxes' focus treatments and takes
+    // charge of the buttons.
+    void setUpBoxesAndButtons(std::span<const BoxTreatment> treatments);
 
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-};
 
-// Text of a one-line or multi-line entry box.
-QString boxText(const QWidget* box);
-void setBoxText(QWidget* box, const QString& text);
+private:
+    QList<QLineEdit*> m_yearBoxes;
+    // The box the focus last left for another control of this dialog.
+    QPointer<QWidget> m_focusCameFrom;
+};
 
 // The program's main window, if there is one: owner of the dialogs that stay out of the
 // task bar and centre on it.
