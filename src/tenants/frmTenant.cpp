@@ -17,6 +17,9 @@ namespace db = sk::db;
 frmTenant::frmTenant(QWidget* parent) : TenantDialog(parent), ui(std::make_unique<Ui::frmTenant>())
 {
     ui->setupUi(this);
+    // A window of its own in the task bar, unlike the other tenant dialogs.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setUpBoxesAndButtons(sk::treatments::tenantForm);
     connect(ui->cmdTenantAdd, &QPushButton::clicked, this, &frmTenant::cmdTenantAdd_Click);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &frmTenant::cmdCancel_Click);

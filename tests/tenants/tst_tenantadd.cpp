@@ -57,6 +57,7 @@ private slots:
         frmTenant form;
         QVERIFY(showActive(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Add Tenant Parking Record"));
+        QCOMPARE(form.windowType(), Qt::Window); // in the task bar
         QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -323,6 +324,16 @@ private slots:
         storeTenants({tenant("1", "Adams")});
         frmMain w;
         QVERIFY(showActive(&w));
+        // The browser and the search are dialogs of the main window, centred on it and
+        // out of the task bar; Add Tenant is a window of its own.
+        QStringList owners;
+        env.onModal([&](QDialog* dialog) {
+            owners.append(dialog->parentWidget() == &w && dialog->windowType() == Qt::Dialog
+                              ? QStringLiteral("main")
+                          : dialog->parentWidget() ? QStringLiteral("other")
+                                                   : QStringLiteral("none"));
+            return int(QDialog::Rejected);
+        });
         QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
         w.toolbarAction("AddTenant")->trigger();
         QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
