@@ -11,6 +11,8 @@
 
 #include <QLabel>
 
+#include <sqlite3.h>
+
 using sk::MessageBox;
 using namespace sk::test;
 namespace fields = sk::fields;
@@ -470,6 +472,51 @@ private slots:
         frmTenantRecord again;
         QVERIFY(again.load());
         QCOMPARE(lineEdit(&again, "txtTenantFirstName")->text(), QString());
+    }
+
+    // Another program holding the file locked: the browser's own handler reports the
+    // failure with its code, description and source, and nothing is rolled back.
+    void lockedFileOnUpdateAndDelete()
+    {
+        TestEnv env;
+        env.installEmptyDatabase();
+        storeTenants({tenant("1", "Adams"), tenant("2", "Baker")});
+        frmTenantRecord form;
+        QVERIFY(form.load());
+        QVERIFY(showActive(&form));
+
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(env.databasePath()), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        typeInto(lineEdit(&form, "txtTenantFirstName"), QStringLiteral("Ann"));
+        QTest::mouseClick(button(&form, "cmdUpdate"), Qt::LeftButton);
+        QCOMPARE(MessageBox::shownMessages().size(), 1);
+        const MessageBox::Shown failed = MessageBox::shownMessages().first();
+        QCOMPARE(failed.icon, MessageBox::Icon::Critical);
+        QVERIFY2(failed.text.startsWith("Error Code: 5\r\nDescription: "), qPrintable(failed.text));
+        QVERIFY(failed.text.contains("\r\nSource: "));
+        QCOMPARE(editState(form), QStringLiteral("unsaved"));
+        QCOMPARE(lineEdit(&form, "txtTenantFirstName")->text(), QStringLiteral("Ann"));
+
+        // Once the lock is gone the same UpDate goes through.
+        QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        MessageBox::clearShown();
+        QTest::mouseClick(button(&form, "cmdUpdate"), Qt::LeftButton);
+        QVERIFY(MessageBox::shownMessages().isEmpty());
+        QCOMPARE(storedTenants().value(0).value(fields::TenantFirstName), QStringLiteral("Ann"));
+
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        MessageBox::queueAnswer(MessageBox::Button::Yes);
+        QTest::mouseClick(button(&form, "cmdDelete"), Qt::LeftButton);
+        QCOMPARE(MessageBox::shownMessages().size(), 2);
+        QVERIFY(MessageBox::shownMessages().last().text.startsWith("Error Code: 5\r\n"));
+        QCOMPARE(lastName(&form), QStringLiteral("Adams"));
+        QCOMPARE(counter(&form), QStringLiteral("Tenant Record: 1 of 2"));
+        QCOMPARE(editState(form), QStringLiteral("saved"));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(storedTenants().size(), 2);
     }
 
     void wrongYearStopsUpdate()
