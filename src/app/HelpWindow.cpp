@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -173,6 +174,8 @@ HelpWindow::HelpWindow(QHelpEngine* engine, const QUrl& defaultTopic)
     setCentralWidget(splitter);
     resize(920, 620);
 
+    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contents,
+            [contents] { contents->expandToDepth(0); });
     connect(contents, &QHelpContentWidget::linkActivated, this, &HelpWindow::showLink);
     connect(index, &QHelpIndexWidget::documentActivated, this,
             [this](const QHelpLink& link, const QString&) { showLink(link.url); });

@@ -11,16 +11,38 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <exception>
+
+namespace {
+
+// Qt centres a dialog over a visible owner. The main window opens the notice while it is
+// still loading, before it is shown and placed: centre it where the window will appear.
+void centreOverOwner(QDialog& dialog, QWidget* owner)
+{
+    if (owner && owner->isVisible())
+        return;
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = dialog.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    dialog.move(frame.topLeft());
+}
+
+} // namespace
 
 namespace sk::commands {
 
 void showQuickStartAtLoad(QWidget* mainWindow)
 {
     frmQuickStart dialog(mainWindow);
-    if (dialog.load())
-        sk::execModal(&dialog);
+    if (!dialog.load())
+        return;
+    centreOverOwner(dialog, mainWindow);
+    sk::execModal(&dialog);
 }
 
 void getStarted(QWidget* mainWindow)

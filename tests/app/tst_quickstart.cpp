@@ -123,6 +123,21 @@ private slots:
         QCOMPARE(storedSetting(), QStringLiteral("1"));
     }
 
+    void centredWhereTheMainWindowWillAppear()
+    {
+        sk::test::TestEnv env;
+        QPoint centre;
+        env.onModal([&](QDialog* d) {
+            centre = d->frameGeometry().center();
+            return int(QDialog::Accepted);
+        });
+        frmMain w;
+        w.load(); // before the window is shown, as at start-up
+        const QPoint screenCentre = w.screen()->availableGeometry().center();
+        QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
     void clearedStaysOffUntilTheHelpMenuTurnsItOn()
     {
         sk::test::TestEnv env;
