@@ -2,6 +2,7 @@
 
 #include "app/AppIcons.h"
 #include "platform/AppPaths.h"
+#include "platform/TextFormat.h"
 
 #include "ui_frmAbout.h"
 
@@ -13,32 +14,14 @@ namespace {
 
 const QString kProductName = QStringLiteral("Stallkeeper");
 
-// The locale's long time format without its time-zone part ("t"), which the office's clock
-// does not show either.
-QString longTimeFormatWithoutZone(const QLocale& locale)
-{
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t'))
-            continue;
-        result += c;
-    }
-    return result.simplified();
-}
-
 // The general date format: short date, then the long time unless it is exactly midnight.
 QString generalDateText(const QDateTime& when)
 {
-    const QLocale locale;
-    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+    const QString date = sk::defaultDateText(when.date());
     const QTime time = when.time();
     if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
         return date;
-    return date + QLatin1Char(' ') + locale.toString(time, longTimeFormatWithoutZone(locale));
+    return date + QLatin1Char(' ') + sk::defaultTimeText(time);
 }
 
 } // namespace
