@@ -1,0 +1,76 @@
+#include "tenants/TenantDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+
+namespace sk::tenants {
+
+namespace {
+// The year check lets the focus go only from an empty year or one of four characters.
+bool yearRefused(const QLineEdit* box)
+{
+    return !box->text().isEmpty() && box->text().size() != 4;
+}
+} // namespace
+
+TenantDialog::TenantDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now && now->window() == this)
+            m_focusCameFrom = old;
+    });
+}
+
+void TenantDialog::setUpBoxesAndButtons(std::span<const BoxTreatment> treatments)
+{
+    attachTreatments(this, treatments);
+    for (const BoxTreatment& entry : treatments)
+        if (entry.onLostFocus == Treatment::YearCheck)
+            if (auto* box = findChild<QLineEdit*>(QString::fromLatin1(entry.box)))
+                m_yearBoxes.append(box);
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->installEventFilter(this);
+    }
+}
+
+void TenantDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TenantDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The toolkit hands the focus to a clicked button before the press arrives. A year
+    // box left with a wrong year has shown its message and is about to take the focus
+    // back: the press must not start a click.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && button->window()->focusWidget() == button) {
+            for (QLineEdit* year : m_yearBoxes)
+                if (year == m_focusCameFrom && yearRefused(year))
+                    return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QWidget* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace sk::tenants

@@ -1,0 +1,109 @@
+#include "tenants/frmTenant.h"
+
+#include "data/Database.h"
+#include "data/Fields.h"
+#include "platform/DbError.h"
+#include "platform/MessageBox.h"
+#include "platform/Recordset.h"
+#include "tenants/TenantFields.h"
+
+#include "ui_frmTenant.h"
+
+#include <QScreen>
+
+using sk::MessageBox;
+namespace db = sk::db;
+
+frmTenant::frmTenant(QWidget* parent) : TenantDialog(parent), ui(std::make_unique<Ui::frmTenant>())
+{
+    ui->setupUi(this);
+    // A window of its own in the task bar, unlike the other tenant dialogs.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setUpBoxesAndButtons(sk::treatments::tenantForm);
+    connect(ui->cmdTenantAdd, &QPushButton::clicked, this, &frmTenant::cmdTenantAdd_Click);
+    connect(ui->cmdCancel, &QPushButton::clicked, this, &frmTenant::cmdCancel_Click);
+    s_instance = this;
+    // A duplicate suite number is reported by the data layer, which puts the operator
+    // back into this box.
+    db::setDuplicateSuiteFocusBox(ui->txtTenantSuiteNumber);
+}
+
+frmTenant::~frmTenant()
+{
+    db::setDuplicateSuiteFocusBox(nullptr);
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void frmTenant::showEvent(QShowEvent* event)
+{
+    TenantDialog::showEvent(event);
+    if (!m_activated) {
+        // Centred on the screen, not on the main window.
+        if (QScreen* s = screen())
+            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        // A message box is not a form: returning from one (a duplicate suite number)
+        // must not wipe what the operator typed.
+        m_activated = true;
+        Form_Activate();
+    }
+}
+
+void frmTenant::Form_Activate()
+{
+    ClearTenantFields();
+}
+
+void frmTenant::ClearTenantFields()
+{
+    for (QWidget* box : sk::tenants::tenantBoxesInTabOrder(this))
+        sk::tenants::setBoxText(box, QString());
+    ui->txtTenantSuiteNumber->setFocus();
+}
+
+bool frmTenant::ValidateTenant()
+{
+    QString message;
+    if (ui->txtTenantSuiteNumber->text().isEmpty()) {
+        ui->txtTenantSuiteNumber->setFocus();
+        message = QStringLiteral("You must enter the Tenant Suite Number");
+    } else if (ui->txtTenantLastName->text().isEmpty()) {
+        ui->txtTenantLastName->setFocus();
+        message = QStringLiteral("You must enter the Tenants Last Name");
+    }
+    if (message.isEmpty())
+        return true;
+    MessageBox::show(message, MessageBox::Icon::Information);
+    return false;
+}
+
+void frmTenant::WriteTenantFields()
+{
+    for (const auto& [box, field] : sk::tenants::tenantBoxesInFieldOrder(this))
+        db::rsTenant->setValue(field, sk::tenants::boxText(box));
+}
+
+void frmTenant::cmdTenantAdd_Click()
+{
+    if (!ValidateTenant())
+        return;
+    try {
+        db::openConnection();
+        db::openTenantRecordset(sk::fields::TenantTable, sk::Recordset::CommandType::Table);
+        db::rsTenant->addNew();
+        WriteTenantFields();
+        db::rsTenant->update();
+        MessageBox::show(QStringLiteral("Your Record Was Successfully Added"));
+        db::CloseDatabase();
+        accept();
+    } catch (const sk::DbError& error) {
+        // Everything typed stays on the screen for another try.
+        db::ReportDatabaseError(error);
+    }
+}
+
+void frmTenant::cmdCancel_Click()
+{
+    reject();
+}
