@@ -26,6 +26,33 @@ const Band& Definition::band(BandKind kind) const
     return reportFooter;
 }
 
+Item label(const QString& name, const QString& text, int left, int top, int width, int height)
+{
+    Item item;
+    item.kind = ItemKind::Label;
+    item.name = name;
+    item.text = text;
+    item.left = left;
+    item.top = top;
+    item.width = width;
+    item.height = height;
+    return item;
+}
+
+Item textField(const QString& name, const QString& field, int left, int top, int width, int height)
+{
+    Item item = label(name, field, left, top, width, height);
+    item.kind = ItemKind::TextField;
+    return item;
+}
+
+Item line(const QString& name, int left, int top, int width, int height)
+{
+    Item item = label(name, QString(), left, top, width, height);
+    item.kind = ItemKind::Line;
+    return item;
+}
+
 RowSource::~RowSource() = default;
 
 TableRowSource::TableRowSource(QStringList fields, QList<QStringList> rows)

@@ -46,6 +46,11 @@ struct Item {
     int lineWidth = 15; // twips; a line's pen
 };
 
+// Shorthands for definitions written as tables.
+Item label(const QString& name, const QString& text, int left, int top, int width, int height);
+Item textField(const QString& name, const QString& field, int left, int top, int width, int height);
+Item line(const QString& name, int left, int top, int width, int height);
+
 struct Band {
     int height = 0;
     QList<Item> items;

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWheelEvent>
 
 namespace sk::report {
 
@@ -45,6 +46,17 @@ public:
     QSize sizeHint() const override { return pageSizePixels() + QSize(2 * kPageGap, 2 * kPageGap); }
 
 protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!(event->modifiers() & Qt::ControlModifier)) {
+            event->ignore(); // the scroll area scrolls
+            return;
+        }
+        const double step = event->angleDelta().y() > 0 ? 1.25 : 0.8;
+        m_owner->setZoom(m_owner->zoom() * step);
+        event->accept();
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);

@@ -22,26 +22,6 @@ using namespace sk::report;
 
 namespace {
 
-Item label(const QString& name, const QString& text, int left, int top, int width, int height)
-{
-    Item item;
-    item.kind = ItemKind::Label;
-    item.name = name;
-    item.text = text;
-    item.left = left;
-    item.top = top;
-    item.width = width;
-    item.height = height;
-    return item;
-}
-
-Item field(const QString& name, const QString& fieldName, int left, int top, int width, int height)
-{
-    Item item = label(name, fieldName, left, top, width, height);
-    item.kind = ItemKind::TextField;
-    return item;
-}
-
 // A list in the shape of the program's reports: a title once, a dated heading on every
 // page, one line per row, and a numbered footer.
 Definition listDefinition()
@@ -60,13 +40,11 @@ Definition listDefinition()
                      label("lblName", "Member Name:", 0, 432, 1440, 288),
                      label("lblNumber", "Member No:", 2880, 432, 1440, 288)}};
     d.detail = {474,
-                {field("txtName", "Name", 144, 144, 2500, 288),
-                 field("txtNumber", "Number", 2880, 144, 1440, 288)}};
-    Item line;
-    line.kind = ItemKind::Line;
-    line.width = 7920;
-    line.top = 144;
-    d.pageFooter = {582, {line, label("lblPage", "Page %p of %P", 6624, 288, 1296, 288)}};
+                {textField("txtName", "Name", 144, 144, 2500, 288),
+                 textField("txtNumber", "Number", 2880, 144, 1440, 288)}};
+    d.pageFooter = {
+        582,
+        {line("Line1", 0, 144, 7920, 0), label("lblPage", "Page %p of %P", 6624, 288, 1296, 288)}};
     d.reportFooter = {360, {}};
     return d;
 }
@@ -201,7 +179,7 @@ private slots:
     {
         Definition d;
         d.leftMargin = d.topMargin = 0;
-        d.detail = {600, {field("txtName", "Name", 0, 0, 1440, 600)}};
+        d.detail = {600, {textField("txtName", "Name", 0, 0, 1440, 600)}};
         d.pageHeader = {600, {label("lblWide", "WWWWWWWWWWWWWWWWWWWW", 0, 0, 1440, 600)}};
         d.detail.items[0].font.pointSize = d.pageHeader.items[0].font.pointSize = 20;
         d.detail.items[0].hasFont = d.pageHeader.items[0].hasFont = true;
