@@ -1,0 +1,148 @@
+#include "data/Database.h"
+
+#include "data/Fields.h"
+#include "data/InputHelpers.h"
+#include "platform/AppPaths.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace sk::db {
+
+std::shared_ptr<Connection> dbConnection;
+std::shared_ptr<Recordset> rsTenant;
+std::shared_ptr<Recordset> rsVisitor;
+
+namespace {
+QPointer<QLineEdit>& duplicateSuiteBox()
+{
+    static QPointer<QLineEdit> box;
+    return box;
+}
+
+void openRecordset(std::shared_ptr<Recordset>& target, const QString& source,
+                   Recordset::CommandType type)
+{
+    // The new object replaces the old one before it is opened, so a failed open leaves
+    // it in place, closed, for the next opener to replace.
+    target = std::make_shared<Recordset>();
+    target->open(source, dbConnection, type);
+}
+} // namespace
+
+QList<RequiredTable> requiredSchema()
+{
+    return {{fields::TenantTable, fields::tenantFields()},
+            {fields::VisitorParking, fields::visitorFields()}};
+}
+
+QString databasePath()
+{
+    return QDir(applicationFolder()).filePath(QStringLiteral("SK.mdb"));
+}
+
+QString connectionString()
+{
+    return QStringLiteral("Provider=SQLite3;Data Source=") + databasePath();
+}
+
+void openConnection()
+{
+    dbConnection = std::make_shared<Connection>();
+    dbConnection->setConnectionString(connectionString());
+    dbConnection->setRequiredSchema(requiredSchema());
+    dbConnection->open(QString(), QString());
+}
+
+void openTenantRecordset(const QString& source, Recordset::CommandType type)
+{
+    openRecordset(rsTenant, source, type);
+}
+
+void openVisitorRecordset(const QString& source, Recordset::CommandType type)
+{
+    openRecordset(rsVisitor, source, type);
+}
+
+void CloseDatabase()
+{
+    // Closing never throws; an empty object is simply skipped.
+    if (rsTenant)
+        rsTenant->close();
+    if (rsVisitor)
+        rsVisitor->close();
+    if (dbConnection)
+        dbConnection->close();
+    rsTenant.reset();
+    rsVisitor.reset();
+    dbConnection.reset();
+}
+
+QString genericErrorMessage(const DbError& error)
+{
+    return QStringLiteral("Error Code: %1\r\nDescription: %2\r\nSource: %3")
+        .arg(error.number)
+        .arg(error.description, error.source);
+}
+
+void ReportDatabaseError(const DbError& error)
+{
+    using Icon = MessageBox::Icon;
+    switch (error.number) {
+    case kDuplicateKey:
+        MessageBox::show(QStringLiteral("Suite number already exists in the tenant database"),
+                         Icon::None);
+        if (QLineEdit* box = duplicateSuiteBox()) {
+            box->setFocus();
+            SelectAllText(box);
+        }
+        return;
+    case kCannotOpen:
+        MessageBox::show(QStringLiteral("Could not locate the database"), Icon::Critical);
+        return;
+    case kNoCurrentRecord:
+        MessageBox::show(QStringLiteral("The database appears to be empty"), Icon::Information);
+        return;
+    default:
+        MessageBox::show(genericErrorMessage(error), Icon::Critical);
+        return;
+    }
+}
+
+void setDuplicateSuiteFocusBox(QLineEdit* box)
+{
+    duplicateSuiteBox() = box;
+}
+
+bool IsPlateRegistered(const QString& plate)
+{
+    // Every step is attempted whatever the previous one did. A plate counts as registered
+    // only when a find succeeded and left a current row: a failed find leaves the position
+    // where it was, on a row that did not match.
+    auto attempt = [](auto&& step) {
+        try {
+            step();
+            return true;
+        } catch (const DbError&) {
+            return false;
+        }
+    };
+    auto foundBy = [&](const QString& field) {
+        if (!attempt([&] { rsTenant->find(criterion(field, plate)); }))
+            return false;
+        bool current = false;
+        attempt([&] { current = !rsTenant->bof() && !rsTenant->eof(); });
+        return current;
+    };
+
+    attempt([] { openConnection(); });
+    attempt([] { openTenantRecordset(fields::AllTenantsBySuite, Recordset::CommandType::Text); });
+    if (foundBy(fields::TenantPrimaryParkVehPlateNo))
+        return true;
+    attempt([] { rsTenant->requery(); });
+    return foundBy(fields::TenantAltParkVehPlateNo);
+}
+
+} // namespace sk::db

@@ -1,0 +1,121 @@
+#include "data/FieldTreatments.h"
+
+#include "data/InputHelpers.h"
+#include "platform/MessageBox.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHash>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace sk {
+
+namespace {
+
+constexpr qsizetype kYearLength = 4;
+
+class TreatmentFilter : public QObject {
+public:
+    explicit TreatmentFilter(QObject* parent) : QObject(parent) {}
+
+    void add(QLineEdit* box, const BoxTreatment& treatment)
+    {
+        m_boxes.insert(box, treatment);
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+            return false;
+        const auto it = m_boxes.constFind(watched);
+        if (it == m_boxes.cend())
+            return false;
+        auto* box = static_cast<QLineEdit*>(watched);
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (event->type() == QEvent::FocusIn) {
+            if (it->selectAllOnFocus)
+                SelectAllText(box);
+            return false;
+        }
+        // The focus leaving the window (a message box, another window) or opening a popup
+        // is not the operator leaving the box.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        if (it->onLostFocus == Treatment::YearCheck)
+            checkYear(box);
+        else if (it->onLostFocus != Treatment::None)
+            rewrite(box, it->onLostFocus);
+        return false;
+    }
+
+private:
+    static void rewrite(QLineEdit* box, Treatment treatment)
+    {
+        const QString now = box->text();
+        const QString treated = applyTreatment(treatment, now);
+        if (treated != now)
+            setBoxText(box, treated);
+    }
+
+    static void checkYear(QLineEdit* box)
+    {
+        const QString year = box->text();
+        if (year.isEmpty() || year.size() == kYearLength)
+            return;
+        MessageBox::show(kYearMessage, MessageBox::Icon::None);
+        SelectAllText(box);
+        // The focus change that brought us here is still under way: taking the focus back
+        // now would be undone by it, so it is taken back once that change is complete.
+        QTimer::singleShot(0, box, [box = QPointer<QLineEdit>(box)] {
+            if (!box)
+                return;
+            box->setFocus(Qt::OtherFocusReason);
+            SelectAllText(box);
+        });
+    }
+
+    QHash<QObject*, BoxTreatment> m_boxes;
+};
+
+} // namespace
+
+QString applyTreatment(Treatment treatment, const QString& text)
+{
+    switch (treatment) {
+    case Treatment::UpperCase:
+        return toUpperCase(text);
+    case Treatment::ProperCase:
+        return toProperCase(text);
+    case Treatment::PhoneFormat:
+        return FormatPhoneNumber(text);
+    case Treatment::None:
+    case Treatment::YearCheck:
+        break;
+    }
+    return text;
+}
+
+bool attachTreatments(QWidget* form, std::span<const BoxTreatment> table)
+{
+    auto* filter = new TreatmentFilter(form);
+    bool complete = true;
+    for (const BoxTreatment& entry : table) {
+        if (entry.onLostFocus == Treatment::None && !entry.selectAllOnFocus)
+            continue;
+        auto* box = form->findChild<QLineEdit*>(QString::fromLatin1(entry.box));
+        if (!box) {
+            qWarning("attachTreatments: no text box %s on %s", entry.box,
+                     qPrintable(form->objectName()));
+            complete = false;
+            continue;
+        }
+        filter->add(box, entry);
+    }
+    return complete;
+}
+
+} // namespace sk

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+
+#include <span>
+
+class QWidget;
+
+// The focus treatments of the entry boxes, attached to a screen's boxes from a table
+// instead of hand-written handlers.
+namespace sk {
+
+enum class Treatment { None, UpperCase, ProperCase, PhoneFormat, YearCheck };
+
+struct BoxTreatment {
+    const char* box;       // object name of a QLineEdit on the form
+    Treatment onLostFocus; // applied each time the box loses the focus
+    bool selectAllOnFocus; // select the whole text when the box receives the focus
+};
+
+inline const QString kYearMessage =
+    QStringLiteral("You must enter a 4 digit format, e.g. 1999 or 2001");
+
+// Installs one event filter serving every box of the table that has a treatment. Losing
+// focus means the focus moved to another control: a message box or another window
+// appearing, or a popup, does not count. A treatment writes the box only when the text
+// actually changes, so merely passing through a box is never a change. The year check
+// shows kYearMessage (OK, no icon) and puts the focus back into the box with its text
+// selected. Returns false (with a warning) when a listed box is missing.
+bool attachTreatments(QWidget* form, std::span<const BoxTreatment> table);
+
+// The text a losing-focus treatment makes of text (the year check leaves it alone).
+QString applyTreatment(Treatment treatment, const QString& text);
+
+// The tables of the screens.
+namespace treatments {
+
+// frmTenant and frmTenantRecord alike.
+inline constexpr BoxTreatment tenantForm[] = {
+    {"txtTenantSuiteNumber", Treatment::UpperCase, false},
+    {"txtTenantFirstName", Treatment::ProperCase, true},
+    {"txtTenantLastName", Treatment::ProperCase, true},
+    {"txtTenantOtherFirstName", Treatment::ProperCase, true},
+    {"txtTenantOtherLastName", Treatment::ProperCase, true},
+    {"txtTenantPhoneNumber", Treatment::PhoneFormat, false},
+    {"txtTenantSecurityCode", Treatment::None, false},
+    {"txtTenantComments", Treatment::None, false},
+    {"txtTenantPrimaryParkStallNo", Treatment::UpperCase, false},
+    {"txtTenantPrimaryParkVehPlateNo", Treatment::UpperCase, false},
+    {"txtTenantPrimaryParkStallVehColor", Treatment::ProperCase, false},
+    {"txtTenantPrimaryParkVehMake", Treatment::ProperCase, false},
+    {"txtTenantPrimaryParkVehYear", Treatment::YearCheck, false},
+    {"txtTenantAltParkStallNo", Treatment::UpperCase, false},
+    {"txtTenantAltParkVehPlateNo", Treatment::UpperCase, false},
+    {"txtTenantAltParkVehColor", Treatment::ProperCase, false},
+    {"txtTenantAltParkVehMake", Treatment::ProperCase, false},
+    {"txtTenantAltParkVehYear", Treatment::YearCheck, false},
+};
+
+// frmTenantSearch: the stall number is searched as typed.
+inline constexpr BoxTreatment tenantSearch[] = {
+    {"txtTenantLicensePlateNo", Treatment::UpperCase, false},
+    {"txtTenantSuiteNumber", Treatment::UpperCase, false},
+    {"txtTenantParkingNumber", Treatment::None, false},
+};
+
+// frmVisitorParkingAdd
+inline constexpr BoxTreatment visitorAdd[] = {
+    {"txtTenantSuiteNo", Treatment::UpperCase, false},
+    {"txtVisitorParkingVehPlateNo", Treatment::UpperCase, false},
+    {"txtVisitorParkingVehColor", Treatment::ProperCase, false},
+    {"txtVisitorParkingVehMake", Treatment::ProperCase, false},
+};
+
+// frmVisitorParkingSearch
+inline constexpr BoxTreatment visitorSearch[] = {
+    {"txtVisitorParkingVehPlateNo", Treatment::UpperCase, false},
+};
+
+} // namespace treatments
+} // namespace sk

@@ -1,0 +1,56 @@
+-- The delivered empty data file. The program never creates a table or a field; the build
+-- applies this to a new file (tools/sk_makedb) and installs it beside the executable.
+--
+-- Every field is text, NOT NULL with the empty text as default, so that rows read back as
+-- texts. The row keys are hidden from the program; AUTOINCREMENT keeps them growing, which
+-- is how an open recordset tells its own rows from rows written after it opened.
+-- Searched and ordered text columns have case-insensitive indexes: the program compares
+-- and orders them ignoring letter case.
+
+PRAGMA user_version = 1;
+
+CREATE TABLE TenantTable (
+    RowKey                      INTEGER PRIMARY KEY AUTOINCREMENT,
+    TenantSuiteNo               TEXT NOT NULL DEFAULT '' UNIQUE,
+    TenantLastName              TEXT NOT NULL DEFAULT '',
+    TenantFirstName             TEXT NOT NULL DEFAULT '',
+    TenantOtherFirstName        TEXT NOT NULL DEFAULT '',
+    TenantOtherLastName         TEXT NOT NULL DEFAULT '',
+    TenantPhoneNo               TEXT NOT NULL DEFAULT '',
+    TenantSecurityCode          TEXT NOT NULL DEFAULT '',
+    TenantComments              TEXT NOT NULL DEFAULT '',
+    TenantPrimaryParkStallNo    TEXT NOT NULL DEFAULT '',
+    TenantPrimaryParkVehPlateNo TEXT NOT NULL DEFAULT '',
+    TenantPrimaryParkVehColor   TEXT NOT NULL DEFAULT '',
+    TenantPrimaryParkVehMake    TEXT NOT NULL DEFAULT '',
+    TenantPrimaryParkVehYear    TEXT NOT NULL DEFAULT '',
+    TenantAltParkStallNo        TEXT NOT NULL DEFAULT '',
+    TenantAltParkVehPlateNo     TEXT NOT NULL DEFAULT '',
+    TenantAltParkVehColor       TEXT NOT NULL DEFAULT '',
+    TenantAltParkVehMake        TEXT NOT NULL DEFAULT '',
+    TenantAltParkVehYear        TEXT NOT NULL DEFAULT ''
+);
+
+CREATE INDEX TenantByLastName     ON TenantTable (TenantLastName COLLATE NOCASE);
+CREATE INDEX TenantBySuite        ON TenantTable (TenantSuiteNo COLLATE NOCASE);
+CREATE INDEX TenantByPrimaryStall ON TenantTable (TenantPrimaryParkStallNo COLLATE NOCASE);
+CREATE INDEX TenantByPrimaryPlate ON TenantTable (TenantPrimaryParkVehPlateNo COLLATE NOCASE);
+CREATE INDEX TenantByAltStall     ON TenantTable (TenantAltParkStallNo COLLATE NOCASE);
+CREATE INDEX TenantByAltPlate     ON TenantTable (TenantAltParkVehPlateNo COLLATE NOCASE);
+
+-- Dates as "yyyy-MM-dd" and times as "HH:mm:ss", so that text order is time order.
+CREATE TABLE VisitorParking (
+    RowKey                   INTEGER PRIMARY KEY AUTOINCREMENT,
+    VisitorParkingDate       DATE NOT NULL DEFAULT '',
+    VisitorParkingTime       TIME NOT NULL DEFAULT '',
+    TenantSuiteNo            TEXT NOT NULL DEFAULT '',
+    VisitorParkingVehPlateNo TEXT NOT NULL DEFAULT '',
+    VisitorParkingVehColor   TEXT NOT NULL DEFAULT '',
+    VisitorParkingVehMake    TEXT NOT NULL DEFAULT '',
+    VisitorCitationIssued    TEXT NOT NULL DEFAULT 'No'
+                             CHECK (VisitorCitationIssued IN ('Yes', 'No'))
+);
+
+CREATE INDEX VisitByDate      ON VisitorParking (VisitorParkingDate COLLATE NOCASE);
+CREATE INDEX VisitByPlateDate ON VisitorParking (VisitorParkingVehPlateNo COLLATE NOCASE,
+                                                 VisitorParkingDate COLLATE NOCASE);

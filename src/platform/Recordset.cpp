@@ -1,0 +1,738 @@
+#include "platform/Recordset.h"
+
+#include "platform/Connection.h"
+#include "platform/DbError.h"
+#include "platform/SqliteSupport.h"
+#include "platform/TextFormat.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace sk {
+
+namespace {
+
+enum class Kind { Text, Date, Time };
+
+struct Column {
+    QString name;
+    Kind kind = Kind::Text;
+};
+
+// A parsed criterion: the column and the value it must equal.
+struct Match {
+    int column = -1;
+    QString value;
+    QStringList spellings; // the value as typed, in upper and in lower case; no two alike
+};
+
+// SQLite's NOCASE folds A to Z only.
+QString foldAscii(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+// Letters outside A to Z match in either case through their locale upper- and lower-case
+// forms; the case-insensitive indexes still serve the lookup.
+QStringList spellingsOf(const QString& value)
+{
+    const QLocale locale;
+    QStringList spellings;
+    QStringList folded;
+    for (const QString& s : {value, locale.toUpper(value), locale.toLower(value)}) {
+        const QString f = foldAscii(s);
+        if (!folded.contains(f)) {
+            folded.append(f);
+            spellings.append(s);
+        }
+    }
+    return spellings;
+}
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+const QString kCriterionMark = QStringLiteral(" = #");
+
+QString quoted(const QString& identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+[[noreturn]] void noCurrentRecord()
+{
+    throw DbError(kNoCurrentRecord, QStringLiteral("There is no current record."));
+}
+
+QVariant toValue(const std::optional<QString>& raw, Kind kind)
+{
+    if (!raw)
+        return {};
+    if (kind == Kind::Date) {
+        const QDate date = QDate::fromString(*raw, Qt::ISODate);
+        if (date.isValid())
+            return date;
+    } else if (kind == Kind::Time) {
+        const QTime time = QTime::fromString(*raw, Qt::ISODate);
+        if (time.isValid())
+            return time;
+    }
+    // Text, or a date or time another tool stored in a form of its own: shown as stored.
+    return *raw;
+}
+
+QString toText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return defaultDateText(value.toDate());
+    case QMetaType::QTime:
+        return defaultTimeText(value.toTime());
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+struct Recordset::Private {
+    enum class Edit { None, Change, Add };
+
+    std::shared_ptr<Connection> connection;
+    bool isOpen = false;
+    QString table;
+    int orderColumn = -1; // -1: table order (by row key)
+    std::vector<Column> columns;
+    QHash<QString, int> columnByName; // lower-case name
+
+    // The rows of the recordset: those with a key up to maxKey at the last (re)query, plus
+    // the rows this recordset added itself. Keys grow (AUTOINCREMENT), so later rows of
+    // other writers stay out.
+    qint64 maxKey = 0;
+    std::vector<qint64> addedKeys;
+    std::optional<Match> filter;
+    QString filterText;
+
+    // The ordered keys, listed only when a position or count is first needed.
+    bool listed = false;
+    std::vector<qint64> keys;
+    std::optional<qint64> keyToPositionOn; // current row chosen before listing
+    int pos = 0;                           // -1 before the first row, keys.size() past the last
+    bool onDeleted = false;                // the current row was deleted; pos is the row after it
+
+    Edit edit = Edit::None;
+    std::vector<std::optional<QString>> pending;
+
+    sqlite::Statement readRow;
+    qint64 cachedKey = -1;
+    std::vector<std::optional<QString>> cachedRow;
+
+    sqlite3* db() const
+    {
+        if (!isOpen)
+            throw DbError(kObjectClosed, QStringLiteral("The recordset is closed."));
+        return connection->handle();
+    }
+
+    int columnIndex(const QString& field) const
+    {
+        const auto it = columnByName.constFind(field.trimmed().toLower());
+        if (it == columnByName.cend())
+            throw DbError(kUnknownField,
+                          QStringLiteral("The recordset has no field named \"%1\".").arg(field));
+        return *it;
+    }
+
+    Match parseCriterion(const QString& criterion) const
+    {
+        const qsizetype mark = criterion.indexOf(kCriterionMark);
+        if (mark < 0 || !criterion.endsWith(u'#') ||
+            criterion.size() < mark + kCriterionMark.size() + 1)
+            throw DbError(kInvalidArgument,
+                          QStringLiteral("The criterion \"%1\" is not of the form "
+                                         "field = #value#.")
+                              .arg(criterion));
+        Match match;
+        match.column = columnIndex(criterion.left(mark));
+        const qsizetype start = mark + kCriterionMark.size();
+        match.value = criterion.mid(start, criterion.size() - 1 - start);
+        match.spellings = spellingsOf(match.value);
+        return match;
+    }
+
+    // The condition for a match, its values bound from parameter `first` on.
+    static QString matchSql(const Match& match, const std::vector<Column>& columns, int first)
+    {
+        QStringList parameters;
+        for (qsizetype i = 0; i < match.spellings.size(); ++i)
+            parameters.append(QStringLiteral("?%1").arg(first + i));
+        return QStringLiteral("%1 COLLATE NOCASE IN (%2)")
+            .arg(quoted(columns[size_t(match.column)].name), parameters.join(u','));
+    }
+
+    static void bindMatch(sqlite::Statement& statement, const Match& match, int first)
+    {
+        for (qsizetype i = 0; i < match.spellings.size(); ++i)
+            statement.bind(int(first + i), match.spellings[i]);
+    }
+
+    void list()
+    {
+        if (listed)
+            return;
+        sqlite3* handle = db();
+        QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid <= ?1").arg(quoted(table));
+        if (filter)
+            sql += QStringLiteral(" AND ") + matchSql(*filter, columns, 2);
+        if (orderColumn >= 0)
+            sql += QStringLiteral(" ORDER BY %1 COLLATE NOCASE, rowid")
+                       .arg(quoted(columns[size_t(orderColumn)].name));
+        else
+            sql += QStringLiteral(" ORDER BY rowid");
+        sqlite::Statement statement(handle, sql);
+        statement.bind(1, maxKey);
+        if (filter)
+            bindMatch(statement, *filter, 2);
+        std::vector<qint64> result;
+        while (statement.step())
+            result.push_back(statement.int64(0));
+
+        // Rows this recordset added come after the others, as long as they still exist
+        // and pass the filter.
+        if (!addedKeys.empty()) {
+            QString check = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoted(table));
+            if (filter)
+                check += QStringLiteral(" AND ") + matchSql(*filter, columns, 2);
+            sqlite::Statement exists(handle, check);
+            for (qint64 key : addedKeys) {
+                exists.reset();
+                exists.bind(1, key);
+                if (filter)
+                    bindMatch(exists, *filter, 2);
+                if (exists.step())
+                    result.push_back(key);
+            }
+        }
+
+        keys = std::move(result);
+        listed = true;
+        onDeleted = false;
+        pos = 0;
+        if (keyToPositionOn) {
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (keys[i] == *keyToPositionOn) {
+                    pos = int(i);
+                    break;
+                }
+            }
+            keyToPositionOn.reset();
+        }
+    }
+
+    void unlist(bool keepFilter)
+    {
+        listed = false;
+        keys.clear();
+        keys.shrink_to_fit();
+        keyToPositionOn.reset();
+        pos = 0;
+        onDeleted = false;
+        cachedKey = -1;
+        if (!keepFilter) {
+            filter.reset();
+            filterText.clear();
+        }
+    }
+
+    bool hasCurrent()
+    {
+        list();
+        return !onDeleted && pos >= 0 && pos < int(keys.size());
+    }
+
+    qint64 currentKey()
+    {
+        if (!hasCurrent())
+            noCurrentRecord();
+        return keys[size_t(pos)];
+    }
+
+    const std::vector<std::optional<QString>>& currentRow()
+    {
+        const qint64 key = currentKey();
+        if (key == cachedKey)
+            return cachedRow;
+        readRow.reset();
+        readRow.bind(1, key);
+        if (!readRow.step()) {
+            readRow.reset();
+            noCurrentRecord(); // deleted behind this recordset's back
+        }
+        cachedRow.assign(columns.size(), std::nullopt);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!readRow.isNull(int(i)))
+                cachedRow[i] = readRow.text(int(i));
+        }
+        readRow.reset();
+        cachedKey = key;
+        return cachedRow;
+    }
+
+    void cancelEdit()
+    {
+        edit = Edit::None;
+        pending.assign(columns.size(), std::nullopt);
+    }
+
+    QString storedForm(int column, const QVariant& value) const
+    {
+        const Column& c = columns[size_t(column)];
+        if (!value.isValid() || value.isNull())
+            return QString(); // the table holds empty texts, never nulls
+        auto mismatch = [&] {
+            return DbError(
+                kInvalidArgument,
+                QStringLiteral("\"%1\" is not a valid %2 for field %3.")
+                    .arg(value.toString(),
+                         c.kind == Kind::Date ? QStringLiteral("date") : QStringLiteral("time"),
+                         c.name));
+        };
+        switch (c.kind) {
+        case Kind::Date: {
+            QDate date;
+            if (value.typeId() == QMetaType::QDate)
+                date = value.toDate();
+            else if (value.typeId() == QMetaType::QDateTime)
+                date = value.toDateTime().date();
+            else if (value.toString().isEmpty())
+                return QString();
+            else
+                date = QDate::fromString(value.toString(), Qt::ISODate);
+            if (!date.isValid())
+                throw mismatch();
+            return date.toString(kDateFormat);
+        }
+        case Kind::Time: {
+            QTime time;
+            if (value.typeId() == QMetaType::QTime)
+                time = value.toTime();
+            else if (value.typeId() == QMetaType::QDateTime)
+                time = value.toDateTime().time();
+            else if (value.toString().isEmpty())
+                return QString();
+            else
+                time = QTime::fromString(value.toString(), Qt::ISODate);
+            if (!time.isValid())
+                throw mismatch();
+            return time.toString(kTimeFormat);
+        }
+        case Kind::Text:
+            break;
+        }
+        return value.toString();
+    }
+};
+
+Recordset::Recordset() : d(std::make_unique<Private>()) {}
+
+Recordset::~Recordset()
+{
+    close();
+}
+
+void Recordset::open(const QString& source, std::shared_ptr<Connection> connection,
+                     CommandType type)
+{
+    close();
+    if (!connection || !connection->isOpen())
+        throw DbError(kObjectClosed, QStringLiteral("The connection is not open."));
+    sqlite3* handle = connection->handle();
+
+    QString tableName;
+    QString orderName;
+    if (type == CommandType::Table) {
+        tableName = source.trimmed();
+    } else {
+        static const QRegularExpression form(
+            QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\w+)(?:\s+ORDER\s+BY\s+(\w+))?\s*;?\s*$)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = form.match(source);
+        if (!m.hasMatch())
+            throw DbError(kInvalidArgument,
+                          QStringLiteral("The query text \"%1\" is not understood.").arg(source));
+        tableName = m.captured(1);
+        orderName = m.captured(2);
+    }
+
+    Private fresh;
+    {
+        sqlite::Statement named(handle,
+                                QStringLiteral("SELECT name FROM sqlite_master WHERE "
+                                               "type = 'table' AND name = ?1 COLLATE NOCASE"));
+        named.bind(1, tableName);
+        if (tableName.isEmpty() || !named.step())
+            throw DbError(kInvalidArgument,
+                          QStringLiteral("There is no table named \"%1\".").arg(tableName));
+        fresh.table = named.text(0);
+    }
+    {
+        sqlite::Statement info(
+            handle, QStringLiteral("SELECT name, upper(type), pk FROM pragma_table_info(?1)"));
+        info.bind(1, fresh.table);
+        while (info.step()) {
+            const QString declared = info.text(1);
+            // The integer row key stays hidden: the program never sees it.
+            if (info.int64(2) == 1 && declared == QLatin1String("INTEGER"))
+                continue;
+            Column column{info.text(0), Kind::Text};
+            if (declared == QLatin1String("DATE"))
+                column.kind = Kind::Date;
+            else if (declared == QLatin1String("TIME"))
+                column.kind = Kind::Time;
+            fresh.columnByName.insert(column.name.toLower(), int(fresh.columns.size()));
+            fresh.columns.push_back(column);
+        }
+    }
+    if (!orderName.isEmpty())
+        fresh.orderColumn = fresh.columnIndex(orderName);
+
+    QStringList names;
+    for (const Column& c : fresh.columns)
+        names.append(quoted(c.name));
+    fresh.readRow = sqlite::Statement(handle, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                                  .arg(names.join(u','), quoted(fresh.table)));
+    {
+        sqlite::Statement last(
+            handle, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(fresh.table)));
+        if (last.step())
+            fresh.maxKey = last.int64(0);
+    }
+
+    d->connection = std::move(connection);
+    d->table = fresh.table;
+    d->orderColumn = fresh.orderColumn;
+    d->columns = std::move(fresh.columns);
+    d->columnByName = std::move(fresh.columnByName);
+    d->readRow = std::move(fresh.readRow);
+    d->maxKey = fresh.maxKey;
+    d->isOpen = true;
+    d->cancelEdit();
+    d->connection->attach(this);
+}
+
+void Recordset::close()
+{
+    if (!d->isOpen)
+        return;
+    d->readRow.finalize();
+    d->connection->detach(this);
+    d->connection.reset();
+    d->isOpen = false;
+    d->addedKeys.clear();
+    d->unlist(false);
+    d->cancelEdit();
+    d->columns.clear();
+    d->columnByName.clear();
+}
+
+bool Recordset::isOpen() const
+{
+    return d->isOpen;
+}
+
+std::shared_ptr<Connection> Recordset::connection() const
+{
+    return d->connection;
+}
+
+void Recordset::addNew()
+{
+    d->db();
+    d->cancelEdit();
+    d->edit = Private::Edit::Add;
+}
+
+void Recordset::setValue(const QString& field, const QVariant& value)
+{
+    d->db();
+    const int column = d->columnIndex(field);
+    const QString stored = d->storedForm(column, value);
+    if (d->edit == Private::Edit::None) {
+        d->currentKey(); // an edit needs a current row
+        d->edit = Private::Edit::Change;
+    }
+    d->pending[size_t(column)] = stored;
+}
+
+void Recordset::update()
+{
+    sqlite3* handle = d->db();
+    if (d->edit == Private::Edit::None)
+        return;
+
+    QStringList names;
+    QStringList values;
+    std::vector<QString> bound;
+    for (size_t i = 0; i < d->columns.size(); ++i) {
+        if (!d->pending[i])
+            continue;
+        names.append(quoted(d->columns[i].name));
+        bound.push_back(*d->pending[i]);
+    }
+
+    if (d->edit == Private::Edit::Add) {
+        QString sql;
+        if (names.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(d->table));
+        } else {
+            for (size_t i = 0; i < bound.size(); ++i)
+                values.append(QStringLiteral("?%1").arg(i + 1));
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(d->table), names.join(u','), values.join(u','));
+        }
+        sqlite::Statement insert(handle, sql);
+        for (size_t i = 0; i < bound.size(); ++i)
+            insert.bind(int(i + 1), bound[i]);
+        insert.step();
+        const qint64 key = sqlite3_last_insert_rowid(handle);
+        d->addedKeys.push_back(key);
+        d->cancelEdit();
+        if (d->listed) {
+            d->keys.push_back(key);
+            d->pos = int(d->keys.size()) - 1;
+            d->onDeleted = false;
+        } else {
+            d->keyToPositionOn = key;
+        }
+        return;
+    }
+
+    const qint64 key = d->currentKey();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        values.append(QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1));
+    sqlite::Statement change(handle, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                         .arg(quoted(d->table), values.join(u','))
+                                         .arg(bound.size() + 1));
+    for (size_t i = 0; i < bound.size(); ++i)
+        change.bind(int(i + 1), bound[i]);
+    change.bind(int(bound.size() + 1), key);
+    change.step();
+    if (sqlite3_changes(handle) == 0)
+        noCurrentRecord();
+    d->cancelEdit();
+    d->cachedKey = -1;
+}
+
+void Recordset::cancelUpdate()
+{
+    d->db();
+    d->cancelEdit();
+}
+
+bool Recordset::editInProgress() const
+{
+    return d->isOpen && d->edit != Private::Edit::None;
+}
+
+void Recordset::deleteCurrent()
+{
+    sqlite3* handle = d->db();
+    d->cancelEdit();
+    const qint64 key = d->currentKey();
+    sqlite::Statement remove(
+        handle, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(d->table)));
+    remove.bind(1, key);
+    remove.step();
+    d->keys.erase(d->keys.begin() + d->pos);
+    std::erase(d->addedKeys, key);
+    d->onDeleted = true;
+    d->cachedKey = -1;
+}
+
+void Recordset::moveFirst()
+{
+    d->db();
+    d->list();
+    if (d->keys.empty())
+        noCurrentRecord();
+    d->cancelEdit();
+    d->pos = 0;
+    d->onDeleted = false;
+}
+
+void Recordset::moveLast()
+{
+    d->db();
+    d->list();
+    if (d->keys.empty())
+        noCurrentRecord();
+    d->cancelEdit();
+    d->pos = int(d->keys.size()) - 1;
+    d->onDeleted = false;
+}
+
+void Recordset::moveNext()
+{
+    d->db();
+    d->list();
+    if (d->onDeleted) {
+        d->onDeleted = false; // pos already names the row that followed
+        d->cancelEdit();
+        return;
+    }
+    if (d->keys.empty() || d->pos >= int(d->keys.size()))
+        noCurrentRecord();
+    d->cancelEdit();
+    ++d->pos;
+}
+
+void Recordset::movePrevious()
+{
+    d->db();
+    d->list();
+    if (d->onDeleted) {
+        d->onDeleted = false;
+        d->cancelEdit();
+        --d->pos;
+        return;
+    }
+    if (d->keys.empty() || d->pos < 0)
+        noCurrentRecord();
+    d->cancelEdit();
+    --d->pos;
+}
+
+void Recordset::requery()
+{
+    sqlite3* handle = d->db();
+    d->cancelEdit();
+    sqlite::Statement last(handle,
+                           QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(d->table)));
+    d->maxKey = last.step() ? last.int64(0) : 0;
+    d->addedKeys.clear();
+    d->unlist(true);
+}
+
+void Recordset::find(const QString& criterion)
+{
+    sqlite3* handle = d->db();
+    const Match match = d->parseCriterion(criterion);
+    d->list();
+    if (d->onDeleted ? d->pos >= int(d->keys.size()) : !d->hasCurrent())
+        noCurrentRecord();
+    d->cancelEdit();
+
+    // The matching keys come from an indexed query; the first of them at or after the
+    // current position in this recordset's order wins.
+    sqlite::Statement matching(handle,
+                               QStringLiteral("SELECT rowid FROM %1 WHERE %2")
+                                   .arg(quoted(d->table), Private::matchSql(match, d->columns, 1)));
+    Private::bindMatch(matching, match, 1);
+    std::unordered_set<qint64> hits;
+    while (matching.step())
+        hits.insert(matching.int64(0));
+
+    d->onDeleted = false;
+    int at = d->pos;
+    while (at < int(d->keys.size()) && !hits.contains(d->keys[size_t(at)]))
+        ++at;
+    d->pos = at;
+}
+
+void Recordset::setFilter(const QString& criterion)
+{
+    d->db();
+    std::optional<Match> match;
+    if (!criterion.isEmpty())
+        match = d->parseCriterion(criterion);
+    d->cancelEdit();
+    d->unlist(false);
+    d->filter = match;
+    d->filterText = criterion;
+    if (d->filter)
+        d->list(); // now, so that a failure surfaces here and not at the next read
+}
+
+QString Recordset::filter() const
+{
+    return d->filterText;
+}
+
+bool Recordset::bof() const
+{
+    d->db();
+    d->list();
+    if (d->onDeleted)
+        return false;
+    return d->keys.empty() || d->pos < 0;
+}
+
+bool Recordset::eof() const
+{
+    d->db();
+    d->list();
+    if (d->onDeleted)
+        return false;
+    return d->keys.empty() || d->pos >= int(d->keys.size());
+}
+
+int Recordset::recordCount() const
+{
+    d->db();
+    d->list();
+    return int(d->keys.size());
+}
+
+int Recordset::absolutePosition() const
+{
+    d->db();
+    return d->hasCurrent() ? d->pos + 1 : -1;
+}
+
+QVariant Recordset::value(const QString& field) const
+{
+    d->db();
+    const int column = d->columnIndex(field);
+    const Kind kind = d->columns[size_t(column)].kind;
+    if (d->edit != Private::Edit::None && d->pending[size_t(column)])
+        return toValue(d->pending[size_t(column)], kind);
+    if (d->edit == Private::Edit::Add)
+        return toValue(QString(), kind);
+    return toValue(d->currentRow()[size_t(column)], kind);
+}
+
+QString Recordset::text(const QString& field) const
+{
+    return toText(value(field));
+}
+
+QStringList Recordset::fieldNames() const
+{
+    QStringList names;
+    for (const Column& c : d->columns)
+        names.append(c.name);
+    return names;
+}
+
+QString criterion(const QString& field, const QString& value)
+{
+    return field + kCriterionMark + value + u'#';
+}
+
+} // namespace sk

@@ -1,0 +1,47 @@
+#pragma once
+
+// Internal to src/platform: turning SQLite's results into sk::DbError.
+
+#include "platform/DbError.h"
+
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sk::sqlite {
+
+// The error for a failed call on this handle: a repeated unique value and an unusable
+// file get the program's numbers, anything else SQLite's extended code and message.
+DbError error(sqlite3* db, int rc);
+[[noreturn]] void raise(sqlite3* db, int rc);
+
+// A prepared statement, finalized when it goes out of scope.
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, const QString& sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+    void reset();
+    void finalize();
+    void bind(int index, const QString& text);
+    void bind(int index, qint64 value);
+    // True for a row, false when done; throws on failure.
+    bool step();
+    qint64 int64(int column) const;
+    QString text(int column) const;
+    bool isNull(int column) const;
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+} // namespace sk::sqlite

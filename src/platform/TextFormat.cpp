@@ -1,0 +1,41 @@
+#include "platform/TextFormat.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+namespace sk {
+
+namespace {
+// The locale's long time format names the time zone ("t"); a time of day has none.
+QString timeFormatWithoutZone(const QString& format)
+{
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        out.append(c);
+    }
+    return out.simplified();
+}
+} // namespace
+
+QString defaultDateText(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    return QLocale().toString(date, QLocale::ShortFormat);
+}
+
+QString defaultTimeText(const QTime& time)
+{
+    if (!time.isValid())
+        return {};
+    const QLocale locale;
+    return locale.toString(time, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+}
+
+} // namespace sk

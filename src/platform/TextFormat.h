@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QDate;
+class QTime;
+
+namespace sk {
+
+// A date or a time of day converted to text "in the default way": the system's short date,
+// and the system's time format with seconds. Empty for an invalid value. Recordsets, the
+// visitor grid and the reports all show dates and times through these.
+QString defaultDateText(const QDate& date);
+QString defaultTimeText(const QTime& time);
+
+} // namespace sk

@@ -1,0 +1,660 @@
+#include "TestEnv.h"
+
+#include "platform/Connection.h"
+#include "platform/DbError.h"
+#include "platform/Recordset.h"
+#include "platform/TextFormat.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTime>
+
+#include <sqlite3.h>
+
+using sk::Connection;
+using sk::DbError;
+using sk::Recordset;
+using Kind = sk::Recordset::CommandType;
+
+namespace {
+
+const QString kByLastName = QStringLiteral("SELECT * FROM TenantTable ORDER BY TenantLastName");
+
+std::shared_ptr<Connection> openDatabase(const QString& path)
+{
+    auto connection = std::make_shared<Connection>();
+    connection->setConnectionString(QStringLiteral("Provider=SQLite3;Data Source=") + path);
+    connection->setRequiredSchema({{"TenantTable", {"TenantSuiteNo", "TenantLastName"}},
+                                   {"VisitorParking", {"VisitorParkingDate"}}});
+    connection->open();
+    return connection;
+}
+
+std::shared_ptr<Recordset> openOn(const std::shared_ptr<Connection>& connection,
+                                  const QString& source, Kind kind = Kind::Text)
+{
+    auto rs = std::make_shared<Recordset>();
+    rs->open(source, connection, kind);
+    return rs;
+}
+
+void addTenant(Recordset& rs, const QString& suite, const QString& lastName,
+               const QString& plate = QString(), const QString& stall = QString())
+{
+    rs.addNew();
+    rs.setValue("TenantSuiteNo", suite);
+    rs.setValue("TenantLastName", lastName);
+    rs.setValue("TenantPrimaryParkVehPlateNo", plate);
+    rs.setValue("TenantPrimaryParkStallNo", stall);
+    rs.update();
+}
+
+// Runs body and returns the number of the DbError it throws (0 when it throws none).
+template <typename F> long errorOf(F&& body)
+{
+    try {
+        body();
+    } catch (const DbError& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+QStringList column(Recordset& rs, const QString& field)
+{
+    QStringList values;
+    if (rs.recordCount() == 0)
+        return values;
+    rs.moveFirst();
+    while (!rs.eof()) {
+        values.append(rs.text(field));
+        rs.moveNext();
+    }
+    return values;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestRecordset : public QObject {
+    Q_OBJECT
+
+private slots:
+    void missingFileFailsWithoutCreatingIt()
+    {
+        sk::test::TestEnv env;
+        QCOMPARE(errorOf([&] { openDatabase(env.databasePath()); }), sk::kCannotOpen);
+        QVERIFY(!QFile::exists(env.databasePath()));
+        QVERIFY(!QFile::exists(env.databasePath() + "-journal"));
+    }
+
+    void fileThatIsNotOurDatabaseIsRejectedAndLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("random bytes") << "random";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("foreign database") << "foreign";
+        QTest::newRow("our table lacking a field") << "lacking";
+    }
+    void fileThatIsNotOurDatabaseIsRejectedAndLeftAlone()
+    {
+        QFETCH(QString, kind);
+        sk::test::TestEnv env;
+        const QString path = env.databasePath();
+        if (kind == "random") {
+            QByteArray bytes(8192, '\0');
+            for (char& b : bytes)
+                b = char(QRandomGenerator::global()->bounded(256));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        } else if (kind == "empty") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            const char* sql = kind == "foreign"
+                                  ? "CREATE TABLE Invoices (Number TEXT);"
+                                  : "CREATE TABLE TenantTable (TenantSuiteNo TEXT);"
+                                    "CREATE TABLE VisitorParking (VisitorParkingDate DATE);";
+            QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        // An old time stamp, so that any write would show.
+        const QDateTime stamp = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        const QByteArray before = readAll(path);
+
+        QCOMPARE(errorOf([&] { openDatabase(path); }), sk::kCannotOpen);
+
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QFileInfo(path).lastModified(), stamp);
+        QVERIFY(!QFile::exists(path + "-journal"));
+    }
+
+    void connectionStringTakesAnyPath()
+    {
+        // The data source runs to the end of the string and is never parsed as a URI.
+        sk::test::TestEnv env;
+        const QString folder = env.programFolder() + "/Office; Data=1 #2 ?x=y %20";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(SK_EMPTY_DATABASE, folder + "/SK.mdb"));
+        QFile::setPermissions(folder + "/SK.mdb", QFile::ReadOwner | QFile::WriteOwner);
+        auto connection = openDatabase(folder + "/SK.mdb");
+        QVERIFY(connection->isOpen());
+        QCOMPARE(connection->dataSource(), folder + "/SK.mdb");
+    }
+
+    void recordsetKeepsItsConnectionAndClosesWithIt()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto rs = openOn(connection, "TenantTable", Kind::Table);
+        std::weak_ptr<Connection> weak = connection;
+        connection.reset(); // the shared variable replaced: the recordset still works
+        QVERIFY(!weak.expired());
+        addTenant(*rs, "101", "Adams");
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Adams"));
+
+        // Closing the connection closes what was opened on it.
+        weak.lock()->close();
+        QVERIFY(!rs->isOpen());
+        QCOMPARE(errorOf([&] { rs->moveFirst(); }), sk::kObjectClosed);
+        rs.reset();
+        QVERIFY(weak.expired());
+    }
+
+    void duplicateSuiteFailsAndStoresNothing()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto rs = openOn(openDatabase(env.databasePath()), "TenantTable", Kind::Table);
+        addTenant(*rs, "12", "Adams");
+        rs->addNew();
+        rs->setValue("TenantSuiteNo", "12");
+        rs->setValue("TenantLastName", "Baker");
+        QCOMPARE(errorOf([&] { rs->update(); }), sk::kDuplicateKey);
+        QVERIFY(rs->editInProgress()); // the entries stay for another try
+
+        auto check = openOn(openDatabase(env.databasePath()), kByLastName);
+        QCOMPARE(column(*check, "TenantLastName"), QStringList{"Adams"});
+
+        rs->setValue("TenantSuiteNo", "13");
+        rs->update();
+        check->requery();
+        QCOMPARE(column(*check, "TenantLastName"), (QStringList{"Adams", "Baker"}));
+
+        // Editing a row onto another's suite fails the same way and changes nothing.
+        check->moveFirst();
+        check->setValue("TenantSuiteNo", "13");
+        QCOMPARE(errorOf([&] { check->update(); }), sk::kDuplicateKey);
+        check->cancelUpdate();
+        QCOMPARE(check->text("TenantSuiteNo"), QStringLiteral("12"));
+    }
+
+    void emptyTableHasNoCurrentRecord()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto rs = openOn(openDatabase(env.databasePath()), kByLastName);
+        QVERIFY(rs->bof() && rs->eof());
+        QCOMPARE(rs->recordCount(), 0);
+        QCOMPARE(rs->absolutePosition(), -1);
+        QCOMPARE(errorOf([&] { rs->find("TenantSuiteNo = #1#"); }), sk::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs->text("TenantSuiteNo"); }), sk::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs->moveFirst(); }), sk::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs->moveLast(); }), sk::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs->moveNext(); }), sk::kNoCurrentRecord);
+        rs->setFilter("TenantSuiteNo = #1#");
+        QVERIFY(rs->bof() && rs->eof());
+    }
+
+    void orderPositionsAndMoves()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        // Letter case does not decide the order; equal names keep the order of entry.
+        addTenant(*table, "1", "baker");
+        addTenant(*table, "2", "Adams");
+        addTenant(*table, "3", "Carter");
+        addTenant(*table, "4", "adams");
+        addTenant(*table, "5", "Zed");
+        QCOMPARE(table->absolutePosition(), 5); // an added row is current, after the others
+
+        auto rs = openOn(connection, "select * from TenantTable order by TenantLastName");
+        QCOMPARE(rs->recordCount(), 5);
+        QCOMPARE(rs->absolutePosition(), 1);
+        QCOMPARE(column(*rs, "TenantSuiteNo"), (QStringList{"2", "4", "1", "3", "5"}));
+
+        rs->moveLast();
+        QCOMPARE(rs->absolutePosition(), 5);
+        rs->moveNext();
+        QVERIFY(rs->eof() && !rs->bof());
+        QCOMPARE(rs->absolutePosition(), -1);
+        QCOMPARE(errorOf([&] { rs->moveNext(); }), sk::kNoCurrentRecord);
+        rs->movePrevious();
+        QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("5"));
+        rs->moveFirst();
+        rs->movePrevious();
+        QVERIFY(rs->bof() && !rs->eof());
+        QCOMPARE(errorOf([&] { rs->movePrevious(); }), sk::kNoCurrentRecord);
+        rs->moveNext();
+        QCOMPARE(rs->absolutePosition(), 1);
+
+        QCOMPARE(rs->fieldNames().size(), 18); // the row key stays hidden
+        QVERIFY(!rs->fieldNames().contains("RowKey"));
+    }
+
+    void deleteLeavesAGapThatMoveNextCloses()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        for (const char* name : {"Adams", "Baker", "Carter"})
+            addTenant(*table, name, name);
+
+        auto rs = openOn(connection, kByLastName);
+        rs->moveNext();
+        rs->deleteCurrent(); // Baker
+        QVERIFY(!rs->bof() && !rs->eof());
+        QCOMPARE(errorOf([&] { rs->text("TenantLastName"); }), sk::kNoCurrentRecord);
+        rs->moveNext();
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Carter"));
+        QCOMPARE(rs->absolutePosition(), 2);
+        QCOMPARE(rs->recordCount(), 2);
+
+        // Deleting the last row: the next move is past the end; a requery shows the rest.
+        rs->deleteCurrent();
+        rs->moveNext();
+        QVERIFY(rs->eof());
+        rs->requery();
+        QCOMPARE(column(*rs, "TenantLastName"), QStringList{"Adams"});
+
+        // Deleting the only row, then the requery finds nothing to move to.
+        rs->moveFirst();
+        rs->deleteCurrent();
+        rs->moveNext();
+        QVERIFY(rs->eof());
+        rs->requery();
+        QCOMPARE(errorOf([&] { rs->moveLast(); }), sk::kNoCurrentRecord);
+    }
+
+    void rowsAreFixedWhenTheRecordsetOpens()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto writer = openOn(connection, "TenantTable", Kind::Table);
+        addTenant(*writer, "1", "Adams");
+
+        auto listed = openOn(connection, kByLastName);
+        QCOMPARE(listed->recordCount(), 1);              // its keys are listed now
+        auto unlisted = openOn(connection, kByLastName); // not yet listed
+        addTenant(*writer, "2", "Baker");
+        QCOMPARE(listed->recordCount(), 1);
+        QCOMPARE(unlisted->recordCount(), 1);
+        unlisted->requery();
+        QCOMPARE(unlisted->recordCount(), 2);
+
+        // A row a recordset adds itself joins it at the end, also before listing.
+        auto own = openOn(connection, kByLastName);
+        addTenant(*own, "3", "Aaron");
+        QCOMPARE(own->text("TenantLastName"), QStringLiteral("Aaron"));
+        QCOMPARE(own->absolutePosition(), 3);
+        QCOMPARE(column(*own, "TenantLastName"), (QStringList{"Adams", "Baker", "Aaron"}));
+    }
+
+    void findSearchesForwardFromTheCurrentRow()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        addTenant(*table, "1", "Carter", "", "S7");
+        addTenant(*table, "2", "Adams", "", "S1");
+        addTenant(*table, "3", "Baker", "", "S7");
+
+        auto rs = openOn(connection, kByLastName);
+        rs->find("TenantPrimaryParkStallNo = #S7#");
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Baker"));
+        rs->find("TenantPrimaryParkStallNo = #S7#"); // the current row counts
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Baker"));
+        rs->moveNext();
+        rs->find("TenantPrimaryParkStallNo = #S7#");
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Carter"));
+        QCOMPARE(rs->absolutePosition(), 3);
+        rs->moveNext();
+        QCOMPARE(errorOf([&] { rs->find("TenantPrimaryParkStallNo = #S7#"); }),
+                 sk::kNoCurrentRecord);
+        rs->requery();
+        rs->find("TenantPrimaryParkStallNo = #S1#");
+        QCOMPARE(rs->absolutePosition(), 1);
+        rs->find("TenantPrimaryParkStallNo = #none#");
+        QVERIFY(rs->eof() && !rs->bof());
+    }
+
+    void criterionValuesMatchLiterally_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("decoy"); // what a pattern or a cut-off value would match
+        QTest::newRow("number sign") << "AB#12"
+                                     << "AB";
+        QTest::newRow("number signs around") << "#12#"
+                                             << "12";
+        QTest::newRow("criterion mark inside") << "A = #B"
+                                               << "A";
+        QTest::newRow("apostrophe") << "O'NEIL"
+                                    << "O";
+        QTest::newRow("double quote") << "X\"Y"
+                                      << "X";
+        QTest::newRow("percent") << "A%"
+                                 << "AB";
+        QTest::newRow("underscore") << "A_C"
+                                    << "ABC";
+        QTest::newRow("backslash") << "A\\B"
+                                   << "A\\\\B";
+        QTest::newRow("star and question") << "A*?"
+                                           << "AXY";
+        QTest::newRow("brackets") << "[A-Z]"
+                                  << "Q";
+        QTest::newRow("sql") << "1' OR '1'='1"
+                             << "1";
+        QTest::newRow("unicode") << QString::fromUtf8("ÅSA-ÖL ✓ 😀") << QString::fromUtf8("ÅSA");
+        QTest::newRow("trailing blank") << "ABC "
+                                        << "ABC";
+        QTest::newRow("empty") << ""
+                               << " ";
+    }
+    void criterionValuesMatchLiterally()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, decoy);
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        addTenant(*table, "1", "Decoy", decoy);
+        addTenant(*table, "2", "Wanted", value);
+        addTenant(*table, "3", "Zz", decoy + "x");
+
+        auto rs = openOn(connection, kByLastName);
+        rs->find(sk::criterion("TenantPrimaryParkVehPlateNo", value));
+        QVERIFY(!rs->eof());
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Wanted"));
+        QCOMPARE(rs->text("TenantPrimaryParkVehPlateNo"), value);
+
+        rs->setFilter(sk::criterion("TenantPrimaryParkVehPlateNo", value));
+        QCOMPARE(column(*rs, "TenantLastName"), QStringList{"Wanted"});
+    }
+
+    void comparisonIgnoresLetterCase()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        addTenant(*table, "1", "Adams", QString::fromUtf8("ÄÖÜ-É1"), "7B");
+        addTenant(*table, "2", "Baker", "abc123", QString::fromUtf8("ÆØ"));
+
+        auto rs = openOn(connection, kByLastName);
+        rs->find("TenantPrimaryParkStallNo = #7b#");
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Adams"));
+        rs->requery();
+        rs->find(QString::fromUtf8("TenantPrimaryParkVehPlateNo = #äöü-é1#"));
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Adams"));
+        rs->requery();
+        rs->find(QString::fromUtf8("TenantPrimaryParkStallNo = #æø#"));
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Baker"));
+        rs->setFilter("TenantPrimaryParkVehPlateNo = #ABC123#");
+        QCOMPARE(column(*rs, "TenantLastName"), QStringList{"Baker"});
+        // Field names are not case-sensitive either.
+        rs->setFilter("tenantprimaryparkvehplateno = #Abc123#");
+        QCOMPARE(rs->recordCount(), 1);
+    }
+
+    void filterLeavesOnlyMatchesInOrder()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto visits = openOn(connection, "VisitorParking", Kind::Table);
+        auto visit = [&](QDate date, const QString& plate, const QString& ticket) {
+            visits->addNew();
+            visits->setValue("VisitorParkingDate", date);
+            visits->setValue("VisitorParkingTime", QTime(9, 30));
+            visits->setValue("VisitorParkingVehPlateNo", plate);
+            visits->setValue("VisitorCitationIssued", ticket);
+            visits->update();
+        };
+        visit(QDate(2004, 3, 5), "ABC", "No");
+        visit(QDate(2003, 12, 31), "ABC", "Yes");
+        visit(QDate(2004, 1, 2), "XYZ", "No");
+        visit(QDate(2004, 1, 2), "ABC", "No");
+
+        auto rs = openOn(connection, "Select * FROM VisitorParking ORDER BY VisitorParkingDate");
+        rs->setFilter("VisitorParkingVehPlateNo = #ABC#");
+        QCOMPARE(rs->absolutePosition(), 1);
+        QCOMPARE(rs->recordCount(), 3);
+        QStringList dates;
+        while (!rs->eof()) {
+            dates.append(rs->value("VisitorParkingDate").toDate().toString(Qt::ISODate));
+            rs->moveNext();
+        }
+        QCOMPARE(dates, (QStringList{"2003-12-31", "2004-01-02", "2004-03-05"}));
+
+        rs->setFilter("VisitorParkingVehPlateNo = #NONE#");
+        QVERIFY(rs->bof() && rs->eof());
+        QCOMPARE(rs->recordCount(), 0);
+        rs->setFilter(QString());
+        QCOMPARE(rs->recordCount(), 4);
+        QCOMPARE(rs->absolutePosition(), 1);
+    }
+
+    void datesAndTimesAreStoredSortablyAndShownByLocale()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto rs = openOn(connection, "VisitorParking", Kind::Table);
+        rs->addNew();
+        rs->setValue("VisitorParkingDate", QDate(2004, 3, 5));
+        rs->setValue("VisitorParkingTime", QTime(14, 7));
+        rs->setValue("VisitorParkingVehPlateNo", "P1");
+        rs->update();
+        QCOMPARE(rs->value("VisitorParkingDate"), QVariant(QDate(2004, 3, 5)));
+        QCOMPARE(rs->value("VisitorParkingTime"), QVariant(QTime(14, 7)));
+        QCOMPARE(rs->text("VisitorParkingDate"), sk::defaultDateText(QDate(2004, 3, 5)));
+        QCOMPARE(rs->text("VisitorParkingTime"), sk::defaultTimeText(QTime(14, 7)));
+        QVERIFY(rs->text("VisitorParkingTime").contains("14:07:00") ||
+                rs->text("VisitorParkingTime").contains("2:07:00"));
+        QCOMPARE(rs->text("VisitorCitationIssued"), QStringLiteral("No")); // the default
+
+        sqlite3* db = connection->handle();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT VisitorParkingDate, VisitorParkingTime FROM VisitorParking",
+                           -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                 QByteArray("2004-03-05"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                 QByteArray("14:07:00"));
+        sqlite3_finalize(st);
+
+        // A text that is not a date, or a ticket value the table does not know, is refused.
+        rs->addNew();
+        QCOMPARE(errorOf([&] { rs->setValue("VisitorParkingDate", "5.3.2004"); }),
+                 sk::kInvalidArgument);
+        rs->setValue("VisitorCitationIssued", "Maybe");
+        const long rejected = errorOf([&] { rs->update(); });
+        QCOMPARE(rejected & 0xff, long(SQLITE_CONSTRAINT));
+        rs->cancelUpdate();
+    }
+
+    void fieldsWithoutValueReadAsEmptyText()
+    {
+        // Another tool may have left nulls in a table of its own making.
+        sk::test::TestEnv env;
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(env.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "CREATE TABLE TenantTable (TenantSuiteNo TEXT, TenantLastName TEXT);"
+                              "CREATE TABLE VisitorParking (VisitorParkingDate DATE,"
+                              " VisitorParkingTime TIME);"
+                              "INSERT INTO TenantTable VALUES ('1', NULL);"
+                              "INSERT INTO VisitorParking VALUES (NULL, NULL);",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        auto connection = openDatabase(env.databasePath());
+        auto tenants = openOn(connection, kByLastName);
+        QCOMPARE(tenants->text("TenantLastName"), QString(""));
+        QVERIFY(tenants->value("TenantLastName").isNull());
+        auto visits = openOn(connection, "VisitorParking", Kind::Table);
+        QCOMPARE(visits->text("VisitorParkingDate"), QString(""));
+        QCOMPARE(visits->text("VisitorParkingTime"), QString(""));
+    }
+
+    void badCriteriaSourcesAndFieldsAreErrors()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        addTenant(*table, "1", "Adams");
+        auto rs = openOn(connection, kByLastName);
+        QCOMPARE(errorOf([&] { rs->find("NoSuchField = #1#"); }), sk::kUnknownField);
+        QCOMPARE(errorOf([&] { rs->find("TenantSuiteNo = 1"); }), sk::kInvalidArgument);
+        QCOMPARE(errorOf([&] { rs->find("TenantSuiteNo = #1"); }), sk::kInvalidArgument);
+        QCOMPARE(errorOf([&] { rs->setFilter("TenantSuiteNo"); }), sk::kInvalidArgument);
+        QCOMPARE(errorOf([&] { rs->text("Nope"); }), sk::kUnknownField);
+        QCOMPARE(errorOf([&] { rs->setValue("Nope", "x"); }), sk::kUnknownField);
+        QVERIFY(!rs->editInProgress());
+
+        Recordset other;
+        const QStringList badSources = {
+            "SELECT TenantSuiteNo FROM TenantTable",
+            "SELECT * FROM TenantTable WHERE 1",
+            "SELECT * FROM TenantTable ORDER BY Nope",
+            "SELECT * FROM Nope",
+            "SELECT * FROM TenantTable; DROP TABLE TenantTable",
+            "TenantTable",
+        };
+        for (const QString& source : badSources)
+            QVERIFY2(errorOf([&] { other.open(source, connection, Kind::Text); }) != 0,
+                     qPrintable(source));
+        QCOMPARE(errorOf([&] { other.open("Nope", connection, Kind::Table); }),
+                 sk::kInvalidArgument);
+        QVERIFY(!other.isOpen());
+        QCOMPARE(column(*openOn(connection, kByLastName), "TenantSuiteNo"), QStringList{"1"});
+    }
+
+    void editsAreSavedOrDiscarded()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        addTenant(*table, "1", "Adams");
+        addTenant(*table, "2", "Baker");
+
+        auto rs = openOn(connection, kByLastName);
+        rs->setValue("TenantLastName", "Zed");
+        QVERIFY(rs->editInProgress());
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Zed"));
+        rs->update();
+        // The row keeps its place until the next requery.
+        QCOMPARE(rs->absolutePosition(), 1);
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Zed"));
+        rs->setValue("TenantLastName", "Unsaved");
+        rs->moveNext(); // a move discards the unsaved edit
+        QVERIFY(!rs->editInProgress());
+        rs->requery();
+        QCOMPARE(column(*rs, "TenantLastName"), (QStringList{"Baker", "Zed"}));
+
+        // A record begun and not saved is gone with the recordset.
+        auto adder = openOn(connection, "TenantTable", Kind::Table);
+        adder->addNew();
+        adder->setValue("TenantSuiteNo", "3");
+        adder.reset();
+        rs->requery();
+        QCOMPARE(rs->recordCount(), 2);
+    }
+
+    void findAndFilterUseTheIndexes()
+    {
+        // Every statement the recordset runs for finds, filters and ordering is served by an
+        // index: no statement walks a whole table in the order of its rows.
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        QStringList statements;
+        sqlite3_trace_v2(
+            connection->handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void* statement, void*) {
+                char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+                static_cast<QStringList*>(context)->append(QString::fromUtf8(sql));
+                sqlite3_free(sql);
+                return 0;
+            },
+            &statements);
+
+        auto tenants = openOn(connection, kByLastName);
+        addTenant(*tenants, "1", "Adams", "P", "S");
+        for (const char* field :
+             {"TenantSuiteNo", "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
+              "TenantPrimaryParkStallNo", "TenantAltParkStallNo"}) {
+            tenants->requery();
+            tenants->find(sk::criterion(field, QString::fromUtf8("é")));
+        }
+        auto visits =
+            openOn(connection, "Select * FROM VisitorParking ORDER BY VisitorParkingDate");
+        visits->setFilter("VisitorParkingVehPlateNo = #ABC#");
+        visits->setFilter(QString());
+        visits->recordCount();
+
+        int checked = 0;
+        for (const QString& sql : statements) {
+            if (!sql.startsWith("SELECT rowid FROM"))
+                continue;
+            sqlite3_stmt* plan = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(connection->handle(),
+                                        ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1,
+                                        &plan, nullptr),
+                     SQLITE_OK);
+            QStringList details;
+            while (sqlite3_step(plan) == SQLITE_ROW)
+                details.append(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3))));
+            sqlite3_finalize(plan);
+            const QString why = sql + " -> " + details.join(" | ");
+            for (const QString& line : details)
+                QVERIFY2(!line.startsWith("SCAN") || line.contains("INDEX"), qPrintable(why));
+            if (sql.contains(" IN (")) {
+                QVERIFY2(details.first().startsWith("SEARCH") && details.first().contains("INDEX"),
+                         qPrintable(why));
+            } else {
+                QVERIFY2(!why.contains("TEMP B-TREE"), qPrintable(why));
+            }
+            ++checked;
+        }
+        QVERIFY(checked >= 8);
+    }
+};
+
+QTEST_MAIN(TestRecordset)
+#include "tst_recordset.moc"
