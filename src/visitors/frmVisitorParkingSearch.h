@@ -31,8 +31,6 @@ public:
     void cmdPrint_Click();
     void CancelButton_Click();
 
-    VisitorResultsModel* results() const { return m_results; }
-
 signals:
     // Unloaded after its report window closed; the owner may let it go.
     void unloadedByReport();
