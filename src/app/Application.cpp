@@ -12,6 +12,8 @@ void prepareApplication(QApplication& app)
 {
     app.setApplicationDisplayName(QString()); // window titles stand as they are
     app.setWindowIcon(applicationIcon());
+    // Lets the desktop match the windows to the installed menu entry (and its icon).
+    app.setDesktopFileName(QStringLiteral("stallkeeper"));
     // Closing the main window ends the program even while a help or report window is
     // still open: those belong to the program, not the other way round.
     app.setQuitOnLastWindowClosed(false);

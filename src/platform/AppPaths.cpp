@@ -16,6 +16,11 @@ QString& nameOverride()
     static QString value;
     return value;
 }
+QString& filePathOverride()
+{
+    static QString value;
+    return value;
+}
 } // namespace
 
 QString applicationFolder()
@@ -34,6 +39,8 @@ QString applicationBaseName()
 
 QString applicationFilePath()
 {
+    if (!filePathOverride().isEmpty())
+        return filePathOverride();
     return QCoreApplication::applicationFilePath();
 }
 
@@ -45,6 +52,11 @@ void setApplicationFolderForTesting(const QString& folder)
 void setApplicationBaseNameForTesting(const QString& name)
 {
     nameOverride() = name;
+}
+
+void setApplicationFilePathForTesting(const QString& path)
+{
+    filePathOverride() = path;
 }
 
 } // namespace sk

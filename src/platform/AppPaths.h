@@ -14,5 +14,7 @@ QString applicationFilePath();
 
 void setApplicationFolderForTesting(const QString& folder);
 void setApplicationBaseNameForTesting(const QString& name);
+// Lets a test stand any file in for the running executable (its time stamp is the build date).
+void setApplicationFilePathForTesting(const QString& path);
 
 } // namespace sk

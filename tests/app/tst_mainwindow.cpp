@@ -172,12 +172,15 @@ private slots:
                 return int(QDialog::Accepted);
             });
             w.findChild<QAction*>("FileToolBarCustomize")->trigger();
-            QCOMPARE(env.modalTitles(), QStringList{"Customize Toolbar"});
+            // Loading showed the Getting Started notice first.
+            QCOMPARE(env.modalTitles(),
+                     (QStringList{"Stallkeeper - Getting Started", "Customize Toolbar"}));
             const QStringList expected{"AddVisitor", "SearchTenant",  "-",
                                        "AddTenant",  "TenantRecords", "-",
                                        "-",          "CallHelp"};
             QCOMPARE(toolbarKeys(w), expected);
             QCOMPARE(sk::getSetting("Toolbars", "tbrMain", {}), expected.join(','));
+            env.onModal(nullptr); // the next start's Getting Started notice just closes
         }
         // The settings file is keyed by the executable's base name.
         QVERIFY(sk::settingsFilePath().endsWith("/Stallkeeper.ini"));

@@ -31,6 +31,7 @@ TestEnv::~TestEnv()
     MessageBox::setTestMode(true);
     FileDialog::setTestMode(true);
     setApplicationFolderForTesting(QString());
+    setApplicationFilePathForTesting(QString());
 }
 
 QString TestEnv::databasePath() const
