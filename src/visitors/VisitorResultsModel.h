@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QCache>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+namespace sk {
+class Recordset;
+}
+
+// The visitor search's results grid: one row per visit of the filtered visitor recordset,
+// read from the recordset only when the view asks for it, so that any number of matches
+// costs no more than the rows on screen.
+class VisitorResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 7;
+    static constexpr int kTicketColumn = 6;
+
+    // The grid's format string: '|' separates the columns, '<' aligns one to the left,
+    // and the rest, blanks included, is the header text that also sets the width.
+    static const QString& formatString();
+    // The header texts with their blanks, as in the format string.
+    static QStringList headerPieces();
+
+    explicit VisitorResultsModel(QObject* parent = nullptr);
+    ~VisitorResultsModel() override;
+
+    // FillResultsGrid: one row per record of the recordset.
+    void fill(std::shared_ptr<sk::Recordset> visits);
+    // ClearResults: every cell empty and unmarked; the number of rows stays.
+    void clear();
+    bool isFilled() const { return m_filled; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row {
+        std::array<QString, kColumns> cells;
+        bool ticket = false;
+    };
+    const Row* row(int number) const;
+    void seek(int number) const;
+
+    std::shared_ptr<sk::Recordset> m_visits;
+    int m_rows = 1; // the design: one empty data row
+    bool m_filled = false;
+    QStringList m_headers;
+    QList<Qt::Alignment> m_alignments;
+    mutable QCache<int, Row> m_cache;
+};

@@ -1,0 +1,114 @@
+#include "visitors/frmVisitorParkingAdd.h"
+
+#include "data/Database.h"
+#include "data/FieldTreatments.h"
+#include "data/Fields.h"
+#include "platform/MessageBox.h"
+
+#include "ui_frmVisitorParkingAdd.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace db = sk::db;
+namespace f = sk::fields;
+using sk::MessageBox;
+
+frmVisitorParkingAdd::frmVisitorParkingAdd(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::frmVisitorParkingAdd>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    sk::attachTreatments(this, sk::treatments::visitorAdd);
+    connect(ui->cmdAdd, &QPushButton::clicked, this, &frmVisitorParkingAdd::cmdAdd_Click);
+    connect(ui->cmdCancel, &QPushButton::clicked, this, &frmVisitorParkingAdd::cmdCancel_Click);
+}
+
+frmVisitorParkingAdd::~frmVisitorParkingAdd() = default;
+
+bool frmVisitorParkingAdd::load()
+{
+    ui->chkCitationIssued->setChecked(false);
+    return true;
+}
+
+void frmVisitorParkingAdd::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Form_Activate();
+}
+
+void frmVisitorParkingAdd::Form_Activate()
+{
+    ui->dtpVisitorParkingDate->setDate(QDate::currentDate());
+    const QTime now = QTime::currentTime();
+    ui->dtpVisitorParkingTime->setTime(QTime(now.hour(), now.minute()));
+    ui->txtTenantSuiteNo->clear();
+    ui->txtVisitorParkingVehPlateNo->clear();
+    ui->txtVisitorParkingVehColor->clear();
+    ui->txtVisitorParkingVehMake->clear();
+}
+
+void frmVisitorParkingAdd::keyPressEvent(QKeyEvent* event)
+{
+    // No cancel button and no default button: Esc does nothing, and Enter presses only the
+    // button that has the focus.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void frmVisitorParkingAdd::WriteVisitorFields()
+{
+    db::rsVisitor->setValue(f::VisitorParkingDate, ui->dtpVisitorParkingDate->date());
+    db::rsVisitor->setValue(f::VisitorParkingTime, ui->dtpVisitorParkingTime->time());
+    db::rsVisitor->setValue(f::TenantSuiteNo, ui->txtTenantSuiteNo->text());
+    db::rsVisitor->setValue(f::VisitorParkingVehPlateNo, ui->txtVisitorParkingVehPlateNo->text());
+    db::rsVisitor->setValue(f::VisitorParkingVehColor, ui->txtVisitorParkingVehColor->text());
+    db::rsVisitor->setValue(f::VisitorParkingVehMake, ui->txtVisitorParkingVehMake->text());
+    db::rsVisitor->setValue(f::VisitorCitationIssued, ui->chkCitationIssued->isChecked()
+                                                          ? QStringLiteral("Yes")
+                                                          : QStringLiteral("No"));
+}
+
+void frmVisitorParkingAdd::cmdAdd_Click()
+{
+    if (ui->txtVisitorParkingVehPlateNo->text().isEmpty()) {
+        MessageBox::show(QStringLiteral("You must enter a License Plate Number"),
+                         MessageBox::Icon::Information, MessageBox::Buttons::Ok,
+                         MessageBox::Button::Ok, this);
+        ui->txtVisitorParkingVehPlateNo->setFocus();
+        return;
+    }
+    try {
+        db::openConnection();
+        db::openVisitorRecordset(f::VisitorParking, sk::Recordset::CommandType::Table);
+        db::rsVisitor->addNew();
+        WriteVisitorFields();
+        db::rsVisitor->update();
+        MessageBox::show(QStringLiteral("Your Record Was Successfully Added"),
+                         MessageBox::Icon::None, MessageBox::Buttons::Ok, MessageBox::Button::Ok,
+                         this);
+        db::CloseDatabase();
+        accept();
+    } catch (const sk::DbError& error) {
+        db::ReportDatabaseError(error);
+    }
+}
+
+void frmVisitorParkingAdd::cmdCancel_Click()
+{
+    reject();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class frmVisitorParkingAdd;
+}
+
+// Logs one visitor vehicle: date, time, the suite visited, plate, colour, make and whether
+// a ticket was issued. Add appends one row to the visitor log and closes the dialog.
+class frmVisitorParkingAdd : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmVisitorParkingAdd(QWidget* parent = nullptr);
+    ~frmVisitorParkingAdd() override;
+
+    // Form load. The dialog never refuses to open.
+    bool load();
+
+    void cmdAdd_Click();
+    void cmdCancel_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Form_Activate();
+    void WriteVisitorFields();
+
+    std::unique_ptr<Ui::frmVisitorParkingAdd> ui;
+};
