@@ -122,14 +122,16 @@ main=$(e2e_wait_window "$pid" '^Stallkeeper$') || fail "no main window"
 sleep 1
 e2e_focus "$main"
 
-# ---- Add a tenant (Ctrl+A): type into each box, Tab on; Alt+A adds.
+# ---- Add a tenant (Ctrl+A): type into each box, Tab on; Alt+A adds straight from the
+# colour box, which is tidied first as if Add had been clicked.
 e2e_key ctrl+a
 e2e_wait_window "$pid" '^Add Tenant Parking Record$' >/dev/null || fail "no Add Tenant dialog"
 sleep 0.5
-for text in "w7" "ann" "zimmer" "" "" "250 555 0100" "1234" "p9" "wf 100" "dark blue"; do
+for text in "w7" "ann" "zimmer" "" "" "250 555 0100" "1234" "p9" "wf 100"; do
     [[ -n "$text" ]] && e2e_type "$text"
     e2e_key Tab
 done
+e2e_type "dark blue"
 e2e_key alt+a
 expect_message "Your Record Was Successfully Added"
 wait_gone '^Add Tenant Parking Record$'
