@@ -9,12 +9,38 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QValidator>
 
 namespace sk {
 
 namespace {
 
 constexpr qsizetype kYearLength = 4;
+
+// The toolkit cuts a paste or a typed text at MaxLength by UTF-16 units, which can leave
+// half of a character outside the basic plane in the box. No file can store such a half:
+// it would come back as something else. The box drops it at once instead.
+class WholeCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& text, int& pos) const override
+    {
+        qsizetype i = 0;
+        while (i < text.size()) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                i += 2;
+            } else if (text[i].isSurrogate()) {
+                text.remove(i, 1);
+                if (pos > i)
+                    --pos;
+            } else {
+                ++i;
+            }
+        }
+        return Acceptable;
+    }
+};
 
 class TreatmentFilter : public QObject {
 public:
@@ -102,11 +128,14 @@ QString applyTreatment(Treatment treatment, const QString& text)
 bool attachTreatments(QWidget* form, std::span<const BoxTreatment> table)
 {
     auto* filter = new TreatmentFilter(form);
+    auto* wholeCharacters = new WholeCharacters(form);
     bool complete = true;
     for (const BoxTreatment& entry : table) {
+        auto* box = form->findChild<QLineEdit*>(QString::fromLatin1(entry.box));
+        if (box)
+            box->setValidator(wholeCharacters);
         if (entry.onLostFocus == Treatment::None && !entry.selectAllOnFocus)
             continue;
-        auto* box = form->findChild<QLineEdit*>(QString::fromLatin1(entry.box));
         if (!box) {
             qWarning("attachTreatments: no text box %s on %s", entry.box,
                      qPrintable(form->objectName()));

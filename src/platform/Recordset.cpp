@@ -180,10 +180,17 @@ struct Recordset::Private {
     static QString matchSql(const Match& match, const std::vector<Column>& columns, int first)
     {
         QStringList parameters;
-        for (qsizetype i = 0; i < match.spellings.size(); ++i)
+        QStringList lowered;
+        for (qsizetype i = 0; i < match.spellings.size(); ++i) {
             parameters.append(QStringLiteral("?%1").arg(first + i));
-        return QStringLiteral("%1 COLLATE NOCASE IN (%2)")
-            .arg(quoted(columns[size_t(match.column)].name), parameters.join(u','));
+            lowered.append(QStringLiteral("lower(?%1)").arg(first + i));
+        }
+        // NOCASE stops comparing at a NUL character, so "A<NUL>B" would equal "A<NUL>C".
+        // lower() folds the same letters but keeps the whole text; the index still serves
+        // the first test.
+        const QString column = quoted(columns[size_t(match.column)].name);
+        return QStringLiteral("%1 COLLATE NOCASE IN (%2) AND lower(%1) IN (%3)")
+            .arg(column, parameters.join(u','), lowered.join(u','));
     }
 
     static void bindMatch(sqlite::Statement& statement, const Match& match, int first)

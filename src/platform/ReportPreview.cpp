@@ -92,6 +92,9 @@ PreviewWindow::PreviewWindow(std::unique_ptr<Document> document, QWidget* parent
 
     QAction* pdf = bar->addAction(QStringLiteral("Save as P&DF..."));
     pdf->setObjectName(QStringLiteral("actSavePdf"));
+    // The toolbar's buttons take no focus and show no access keys: without a shortcut the
+    // keyboard could not reach this command.
+    pdf->setShortcut(QKeySequence::Save);
     connect(pdf, &QAction::triggered, this, &PreviewWindow::saveAsPdf);
     bar->addSeparator();
 

@@ -51,6 +51,18 @@ void TenantDialog::keyPressEvent(QKeyEvent* event)
 
 bool TenantDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // An access key (Alt+A) clicks a button without moving the focus, so the box being
+    // edited would keep its text untidied and a wrong year would slip through. It moves
+    // the focus first, as a click does, and a refused year stops it the same way.
+    if (event->type() == QEvent::Shortcut) {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && button->isEnabled() && button->focusPolicy() != Qt::NoFocus) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            for (QLineEdit* year : m_yearBoxes)
+                if (year == m_focusCameFrom && yearRefused(year))
+                    return true;
+        }
+    }
     // The toolkit hands the focus to a clicked button before the press arrives. A year
     // box left with a wrong year has shown its message and is about to take the focus
     // back: the press must not start a click.

@@ -17,6 +17,7 @@ namespace sk::tenants {
 //   makes one the default on purpose (buttons never become default by taking the focus).
 // - A wrong model year stops the click that would leave its box: the year message comes,
 //   the focus goes back into the year box, and the clicked button does not act.
+// - A button's access key moves the focus to it before it acts, as a click does.
 // - A fixed frame with a title and a close box only.
 class TenantDialog : public QDialog {
     Q_OBJECT

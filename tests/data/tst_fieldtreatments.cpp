@@ -4,6 +4,7 @@
 #include "data/Fields.h"
 #include "platform/MessageBox.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -233,6 +234,36 @@ private slots:
         tabFrom(phone);
         QTRY_VERIFY(!phone->hasFocus());
         QCOMPARE(phone->text(), QStringLiteral("011-604-555123"));
+    }
+
+    void pasteCutAtTheLimitKeepsWholeCharacters()
+    {
+        // The toolkit cuts a paste at MaxLength by UTF-16 units: "a" and five cars into ten
+        // places would end in half a car, which no file can store.
+        sk::test::TestEnv env;
+        TenantForm form;
+        QVERIFY(sk::test::showActive(&form));
+        const QString car = QString::fromUtf8("\U0001F697");
+        for (const char* name : {"txtTenantPrimaryParkVehPlateNo", "txtTenantSecurityCode"}) {
+            QLineEdit* edit = form.box(name);
+            edit->setMaxLength(10);
+            edit->setFocus();
+            QGuiApplication::clipboard()->setText("a" + car.repeated(5));
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(edit->text(), "a" + car.repeated(4));
+            QCOMPARE(edit->cursorPosition(), 9);
+            // Typing stays possible up to the limit.
+            QTest::keyClicks(edit, "b");
+            QCOMPARE(edit->text(), "a" + car.repeated(4) + "b");
+        }
+        // Pasting into the middle: only half a car fits, and it is dropped.
+        QLineEdit* plate = form.box("txtTenantPrimaryParkVehPlateNo");
+        plate->setText("123456789");
+        plate->setCursorPosition(4);
+        QGuiApplication::clipboard()->setText(car + car);
+        QTest::keyClick(plate, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(plate->text(), QStringLiteral("123456789"));
+        QCOMPARE(plate->cursorPosition(), 4);
     }
 
     void tablesNameTheScreensBoxes()

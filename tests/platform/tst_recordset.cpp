@@ -379,6 +379,11 @@ private slots:
                                         << "ABC";
         QTest::newRow("empty") << ""
                                << " ";
+        // The case-insensitive comparison of the engine stops at a NUL character.
+        QTest::newRow("NUL inside")
+            << QString::fromUtf16(u"A\0B", 3) << QString::fromUtf16(u"A\0C", 3);
+        QTest::newRow("control characters")
+            << QString::fromUtf16(u"\t\n\r\x1b\0x", 6) << QString::fromUtf16(u"\t\n\r\x1b\0y", 6);
     }
     void criterionValuesMatchLiterally()
     {

@@ -263,8 +263,10 @@ private slots:
             std::make_unique<Document>(listDefinition(), members(60), QPageSize(QPageSize::A4)));
         preview.setAttribute(Qt::WA_DeleteOnClose, false);
 
+        // Ctrl+S, since the toolbar's buttons cannot be reached from the keyboard.
+        QVERIFY(sk::test::showActive(&preview));
         sk::FileDialog::queueAnswer(env.programFolder() + "/saved");
-        preview.findChild<QAction*>("actSavePdf")->trigger();
+        QTest::keyClick(&preview, Qt::Key_S, Qt::ControlModifier);
         const auto dialogs = sk::FileDialog::shownDialogs();
         QCOMPARE(dialogs.size(), 1);
         QCOMPARE(dialogs[0].fileName, QStringLiteral("List Report.pdf"));

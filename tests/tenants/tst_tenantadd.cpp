@@ -317,6 +317,37 @@ private slots:
                  QStringLiteral("1999"));
     }
 
+    // Alt+A moves the focus to Add as a click does, so the box left behind is tidied first,
+    // and a wrong year stops it the same way.
+    void accessKeyActsLikeAClick()
+    {
+        TestEnv env;
+        env.installEmptyDatabase();
+        frmTenant form;
+        QVERIFY(showActive(&form));
+        QLineEdit* year = lineEdit(&form, "txtTenantPrimaryParkVehYear");
+        typeInto(lineEdit(&form, "txtTenantSuiteNumber"), QStringLiteral("4b"));
+        typeInto(lineEdit(&form, "txtTenantLastName"), QStringLiteral("irwin"));
+        typeInto(year, QStringLiteral("99"));
+        QTest::keyClick(year, Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(!MessageBox::shownMessages().isEmpty()); // the button's click is animated
+        QTest::qWait(300);
+        QCOMPARE(messageTexts(), QStringList{sk::kYearMessage});
+        QTRY_COMPARE(QApplication::focusWidget(), year);
+        QVERIFY(form.isVisible());
+        QVERIFY(storedTenants().isEmpty());
+
+        MessageBox::clearShown();
+        QTest::keyClicks(year, QStringLiteral("1999"));
+        typeInto(lineEdit(&form, "txtTenantPrimaryParkVehPlateNo"), QStringLiteral("abc 1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(messageTexts(), QStringList{kAdded});
+        QCOMPARE(storedTenants().value(0),
+                 complete(tenant("4B", "Irwin",
+                                 {{fields::TenantPrimaryParkVehYear, "1999"},
+                                  {fields::TenantPrimaryParkVehPlateNo, "ABC 1"}})));
+    }
+
     void mainWindowOpensTheTenantScreens()
     {
         TestEnv env;
