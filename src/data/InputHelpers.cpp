@@ -74,13 +74,18 @@ QString toProperCase(const QString& text)
         qsizetype end = i;
         while (end < points.size() && !isWordSeparator(points[end]))
             ++end;
+        // A first letter whose capital is several letters (the ligature fi, sharp s) keeps
+        // only the first of them capital, as title case does: "Fish", not "FIsh", which
+        // the next pass would turn into "Fish" after all.
+        const char32_t first = points[i];
+        const QString capital = locale.toUpper(QString::fromUcs4(&first, 1));
+        const qsizetype head = capital.size() > 1 && capital[0].isHighSurrogate() ? 2 : 1;
+        result.append(capital.left(head));
         // The rest of the word is lowered as a whole, so context rules (a final sigma)
         // come out right.
-        const char32_t first = points[i];
-        result.append(locale.toUpper(QString::fromUcs4(&first, 1)));
         const QString rest = QString::fromUcs4(
             reinterpret_cast<const char32_t*>(points.constData()) + i + 1, end - i - 1);
-        result.append(locale.toLower(rest));
+        result.append(locale.toLower(capital.mid(head) + rest));
         i = end;
     }
     return result;
