@@ -187,10 +187,16 @@ struct Recordset::Private {
     static QString matchSql(const Match& match, const std::vector<Column>& columns, int first)
     {
         QStringList parameters;
-        for (qsizetype i = 0; i < match.spellings.size(); ++i)
+        QStringList folded;
+        for (qsizetype i = 0; i < match.spellings.size(); ++i) {
             parameters.append(QStringLiteral("?%1").arg(first + i));
-        return QStringLiteral("%1 COLLATE NOCASE IN (%2)")
-            .arg(quoted(columns[size_t(match.column)].name), parameters.join(u','));
+            folded.append(QStringLiteral("upper(?%1)").arg(first + i));
+        }
+        // NOCASE serves the index but stops comparing at a NUL character, so "A\0B" would
+        // equal "A\0C"; upper() and a binary comparison read the whole text.
+        const QString column = quoted(columns[size_t(match.column)].name);
+        return QStringLiteral("%1 COLLATE NOCASE IN (%2) AND upper(%1) IN (%3)")
+            .arg(column, parameters.join(u','), folded.join(u','));
     }
 
     static void bindMatch(sqlite::Statement& statement, const Match& match, int first)

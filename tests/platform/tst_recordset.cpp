@@ -379,6 +379,11 @@ private slots:
                                         << "ABC";
         QTest::newRow("empty") << ""
                                << " ";
+        // A comparison that stops at a NUL takes these for equal.
+        QTest::newRow("nul inside") << QStringLiteral("A") + QChar(0) + QStringLiteral("B")
+                                    << QStringLiteral("A") + QChar(0) + QStringLiteral("C");
+        QTest::newRow("nul first") << QString(QChar(0)) + QStringLiteral("B")
+                                   << QString(QChar(0)) + QStringLiteral("C");
     }
     void criterionValuesMatchLiterally()
     {
