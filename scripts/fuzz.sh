@@ -38,7 +38,7 @@ for target in "${targets[@]}"; do
     tail -n 12 "build-fuzz/$target.log"
     for found in "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*; do
         [[ -e "$found" ]] || continue
-        cp "$found" "tests/fuzz/corpus/$target/"
+        mv "$found" "tests/fuzz/corpus/$target/"
         echo "kept $found as tests/fuzz/corpus/$target/$(basename "$found")"
     done
 done
