@@ -135,15 +135,17 @@ private slots:
                                   QCoreApplication::applicationFilePath(), "backupOntoAFullDisk"});
             QVERIFY(child.waitForFinished(120000));
             const QByteArray output = child.readAll();
-            if (output.contains("PASS   : TestFullDisk::backupOntoAFullDisk()")) {
-                QVERIFY2(child.exitCode() == 0, output.constData());
+            // Its verdict counts whenever it got as far as mounting; a refused namespace or
+            // mount falls back.
+            const bool ran = output.contains("Start testing of TestFullDisk");
+            if (ran && !output.contains("SKIP   : TestFullDisk::backupOntoAFullDisk()")) {
+                QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                             output.contains("PASS   : TestFullDisk::backupOntoAFullDisk()"),
+                         output.constData());
                 QVERIFY2(output.contains("onto a real tmpfs"), output.constData());
+                qInfo("backed up onto a real tmpfs of %lld bytes", qlonglong(kDiskSize));
                 return;
             }
-            // A failure on the real disk counts; only a refused mount falls back.
-            QVERIFY2(output.contains("SKIP   : TestFullDisk::backupOntoAFullDisk()") ||
-                         child.exitStatus() != QProcess::NormalExit || output.isEmpty(),
-                     output.constData());
             qInfo("no tmpfs to be had: %s", output.constData());
         }
 
