@@ -90,8 +90,7 @@ void Connection::checkSchema()
                                                .arg(dataSource(), table.name, field));
         }
     }
-    if (!m_required.isEmpty())
-        checkLength();
+    checkLength();
 }
 
 void Connection::checkLength()
