@@ -79,11 +79,25 @@ for round in $(seq 1 "$ROUNDS"); do
     b=$(outcome "${pids[1]}")
     pair=$(printf '%s\n%s\n' "$a" "$b" | sort | tr '\n' ' ')
     [[ "$pair" == "main refusal " ]] || fail "round $round: the copies showed [$a] and [$b]"
-    [[ $("$SK_MARKER_PROBE") == AlreadyExists ]] || fail "round $round: nobody holds the marker"
+    # A holder stays a holder: a look repeated a moment later would see the same. Repeated
+    # looks only ride out a probe that could not start and a /proc/locks read that skipped
+    # or doubled an entry because other processes took locks meanwhile.
+    for look in 1 2 3; do
+        probe=$("$SK_MARKER_PROBE" 2>"$E2E_TMP/probe.err") || true
+        [[ "$probe" == AlreadyExists ]] && break
+        sleep 0.1
+    done
+    [[ "$probe" == AlreadyExists ]] ||
+        fail "round $round: the marker probe says [$probe] [$(tr '\n' '|' <"$E2E_TMP/probe.err")]; locks: $(grep -F "${marker_id:-none}" /proc/locks | tr '\n' '|')"
     [[ -n "${marker_id:-}" ]] || marker_id=$(marker_id)
     main_pid=${pids[0]}
     [[ "$a" == main ]] || main_pid=${pids[1]}
-    holders=$(awk -v id="$marker_id" '$2 == "FLOCK" && $6 == id { print $5 }' /proc/locks)
+    for look in 1 2 3; do
+        holders=$(awk -v id="$marker_id" '$2 == "FLOCK" && $6 == id { print $5 }' /proc/locks |
+            sort -u)
+        [[ "$holders" == "$main_pid" ]] && break
+        sleep 0.1
+    done
     [[ "$holders" == "$main_pid" ]] ||
         fail "round $round: marker $marker_id held by [$(echo $holders)], main window in $main_pid, refusal in the other of ${pids[*]}; $(grep -F "$marker_id" /proc/locks | tr '\n' '|')"
 
