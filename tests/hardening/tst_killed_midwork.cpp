@@ -186,8 +186,10 @@ private slots:
                          qPrintable(context + ": reported visit " + plate + " is lost"));
             reportedAdds += int(r.tenants.size() + r.visits.size());
         }
-        qInfo("%d adds reported in %d killed runs; %lld tenants and %lld visits stored",
-              reportedAdds, kRuns, qlonglong(storedTenants.size()), qlonglong(storedVisits.size()));
+        qInfo("%d adds reported in %d killed runs, %d of them killed half-way through a write; "
+              "%lld tenants and %lld visits stored",
+              reportedAdds, kRuns, killedMidWrite, qlonglong(storedTenants.size()),
+              qlonglong(storedVisits.size()));
 
         // And the program itself reads the file as before.
         sk::db::openConnection();
