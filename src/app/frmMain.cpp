@@ -207,7 +207,12 @@ void frmMain::restoreToolbarLayout()
     const QString stored = sk::getSetting(kToolbarSection, kToolbarValue, QString());
     if (stored.isEmpty())
         return; // nothing stored yet: the designed layout stays
-    applyToolbarLayout(stored.split(QLatin1Char(','), Qt::SkipEmptyParts));
+    const QStringList layout = sk::sanitizeToolbarLayout(
+        stored.split(QLatin1Char(','), Qt::SkipEmptyParts), toolbarEntries());
+    // Not a thing in it the program knows: it did not store this, so the layout stays.
+    if (layout.isEmpty())
+        return;
+    applyToolbarLayout(layout);
 }
 
 void frmMain::customizeToolbar()

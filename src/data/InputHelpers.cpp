@@ -11,10 +11,26 @@ constexpr int kShortMaskLimit = 7; // more digits than this take the long mask
 const QString kShortMask = QStringLiteral("@@@-@@@@");
 const QString kLongMask = QStringLiteral("@@@-@@@-@@@@");
 
-bool isWordSeparator(char32_t c)
+bool isWordSeparator(QChar c)
 {
-    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' ||
-           c == U'\0';
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' ||
+           c == u'\0';
+}
+
+// The characters of a text: a surrogate pair is one character, and an unpaired surrogate
+// stays what it is (QString::toUcs4 would turn it into U+FFFD, which the text never held).
+QList<QStringView> characters(QStringView text)
+{
+    QList<QStringView> list;
+    list.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        list.append(text.mid(i, length));
+        i += length;
+    }
+    return list;
 }
 } // namespace
 
@@ -26,12 +42,11 @@ void SelectAllText(QLineEdit* box)
 
 QString KeepChars(const QString& text, const QString& allowed)
 {
-    // By code point, so a character outside the basic plane counts as one character.
-    const QList<uint> allowedPoints = allowed.toUcs4();
+    const QList<QStringView> allowedCharacters = characters(allowed);
     QString kept;
-    for (char32_t c : text.toUcs4()) {
-        if (allowedPoints.contains(c))
-            kept.append(QString::fromUcs4(&c, 1));
+    for (QStringView c : characters(text)) {
+        if (allowedCharacters.contains(c))
+            kept.append(c);
     }
     return kept;
 }
@@ -62,25 +77,29 @@ QString toUpperCase(const QString& text)
 QString toProperCase(const QString& text)
 {
     const QLocale locale;
-    const QList<uint> points = text.toUcs4();
     QString result;
+    result.reserve(text.size());
     qsizetype i = 0;
-    while (i < points.size()) {
-        if (isWordSeparator(points[i])) {
-            const char32_t c = points[i++];
-            result.append(QString::fromUcs4(&c, 1));
+    while (i < text.size()) {
+        if (isWordSeparator(text[i])) {
+            result.append(text[i++]);
             continue;
         }
         qsizetype end = i;
-        while (end < points.size() && !isWordSeparator(points[end]))
+        while (end < text.size() && !isWordSeparator(text[end]))
             ++end;
+        const QStringView word = QStringView(text).mid(i, end - i);
+        const QStringView first = characters(word.left(2)).constFirst();
+        // A first letter whose capital is several letters (the ligature fi, sharp s) keeps
+        // only the first of them capital, as title case does: "Fish", not "FIsh", which
+        // the next pass would turn into "Fish" after all.
+        const QString capital = locale.toUpper(first.toString());
+        const qsizetype head =
+            capital.isEmpty() ? 0 : characters(QStringView(capital).left(2)).constFirst().size();
+        result.append(QStringView(capital).left(head));
         // The rest of the word is lowered as a whole, so context rules (a final sigma)
         // come out right.
-        const char32_t first = points[i];
-        result.append(locale.toUpper(QString::fromUcs4(&first, 1)));
-        const QString rest = QString::fromUcs4(
-            reinterpret_cast<const char32_t*>(points.constData()) + i + 1, end - i - 1);
-        result.append(locale.toLower(rest));
+        result.append(locale.toLower(capital.mid(head) + word.mid(first.size()).toString()));
         i = end;
     }
     return result;

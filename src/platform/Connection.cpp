@@ -4,6 +4,8 @@
 #include "platform/Recordset.h"
 #include "platform/SqliteSupport.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 namespace sk {
@@ -88,6 +90,42 @@ void Connection::checkSchema()
                                                .arg(dataSource(), table.name, field));
         }
     }
+    checkLength();
+}
+
+void Connection::checkLength()
+{
+    // A copy cut short inside its last page still opens: SQLite reads the missing bytes as
+    // zeros and would go on writing into it. With a rollback journal the file always holds
+    // whole pages, as many as its header says (the first read above has rolled back any
+    // interrupted write), so any other length means a damaged file.
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+    QString journalMode;
+    try {
+        sqlite::Statement size(m_db, QStringLiteral("PRAGMA page_size"));
+        if (size.step())
+            pageSize = size.int64(0);
+        sqlite::Statement count(m_db, QStringLiteral("PRAGMA page_count"));
+        if (count.step())
+            pageCount = count.int64(0);
+        sqlite::Statement mode(m_db, QStringLiteral("PRAGMA journal_mode"));
+        if (mode.step())
+            journalMode = mode.text(0);
+    } catch (const DbError& e) {
+        throw DbError(kCannotOpen, QStringLiteral("%1: %2").arg(e.description, dataSource()),
+                      e.source);
+    }
+    if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        return; // pages may still wait in the write-ahead log
+    const qint64 length = QFileInfo(dataSource()).size();
+    if (length != pageSize * pageCount)
+        throw DbError(kCannotOpen, QStringLiteral("%1 is damaged: it is %2 bytes long, but its "
+                                                  "%3 pages take %4.")
+                                       .arg(dataSource())
+                                       .arg(length)
+                                       .arg(pageCount)
+                                       .arg(pageSize * pageCount));
 }
 
 void Connection::close()
@@ -107,6 +145,15 @@ sqlite3* Connection::handle() const
     if (!m_db)
         throw DbError(kObjectClosed, QStringLiteral("The connection is closed."));
     return m_db;
+}
+
+void Connection::ensureFileInPlace() const
+{
+    int moved = 0;
+    if (sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
+        !moved)
+        return;
+    throw sqlite::movedFileError(dataSource());
 }
 
 void Connection::attach(Recordset* recordset)

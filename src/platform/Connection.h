@@ -48,12 +48,18 @@ public:
 
     // For the recordset: the open handle, or a kObjectClosed error.
     sqlite3* handle() const;
+    // Whether the open file is still the one at the connection's path. A write or a new
+    // search on a file that was deleted or replaced meanwhile would go to a file nobody
+    // will ever open again: kCannotOpen when the path is empty now, kConnectionInvalid
+    // when another file is there.
+    void ensureFileInPlace() const;
 
 private:
     friend class Recordset;
     void attach(Recordset* recordset);
     void detach(Recordset* recordset);
     void checkSchema();
+    void checkLength();
 
     QString m_connectionString;
     QList<RequiredTable> m_required;

@@ -12,9 +12,10 @@ inline constexpr long kDuplicateKey = -2147217887; // a write would repeat a uni
 inline constexpr long kCannotOpen = -2147467259;   // the data file is missing or not ours
 inline constexpr long kNoCurrentRecord = 3021;     // before the first or after the last row
 // Failures of the data layer itself; they reach the operator as the generic message.
-inline constexpr long kInvalidArgument = 3001; // a criterion, query text or value it rejects
-inline constexpr long kUnknownField = 3265;    // a field name the recordset does not have
-inline constexpr long kObjectClosed = 3704;    // an operation on a closed object
+inline constexpr long kInvalidArgument = 3001;   // a criterion, query text or value it rejects
+inline constexpr long kUnknownField = 3265;      // a field name the recordset does not have
+inline constexpr long kObjectClosed = 3704;      // an operation on a closed object
+inline constexpr long kConnectionInvalid = 3709; // another file took the open data file's place
 
 inline const QString kDataLayerSource = QStringLiteral("Stallkeeper data layer");
 inline const QString kSqliteSource = QStringLiteral("SQLite");

@@ -1,6 +1,7 @@
 #include "platform/Recordset.h"
 
 #include "platform/Connection.h"
+#include "platform/Criterion.h"
 #include "platform/DbError.h"
 #include "platform/SqliteSupport.h"
 #include "platform/TextFormat.h"
@@ -150,6 +151,14 @@ struct Recordset::Private {
         return connection->handle();
     }
 
+    // For writes and fresh reads, which must reach the file the program will open next.
+    sqlite3* dbInPlace() const
+    {
+        sqlite3* handle = db();
+        connection->ensureFileInPlace();
+        return handle;
+    }
+
     int columnIndex(const QString& field) const
     {
         const auto it = columnByName.constFind(field.trimmed().toLower());
@@ -161,17 +170,15 @@ struct Recordset::Private {
 
     Match parseCriterion(const QString& criterion) const
     {
-        const qsizetype mark = criterion.indexOf(kCriterionMark);
-        if (mark < 0 || !criterion.endsWith(u'#') ||
-            criterion.size() < mark + kCriterionMark.size() + 1)
+        const std::optional<ParsedCriterion> parsed = sk::parseCriterion(criterion);
+        if (!parsed)
             throw DbError(kInvalidArgument,
                           QStringLiteral("The criterion \"%1\" is not of the form "
                                          "field = #value#.")
                               .arg(criterion));
         Match match;
-        match.column = columnIndex(criterion.left(mark));
-        const qsizetype start = mark + kCriterionMark.size();
-        match.value = criterion.mid(start, criterion.size() - 1 - start);
+        match.column = columnIndex(parsed->field);
+        match.value = parsed->value;
         match.spellings = spellingsOf(match.value);
         return match;
     }
@@ -489,7 +496,7 @@ void Recordset::setValue(const QString& field, const QVariant& value)
 
 void Recordset::update()
 {
-    sqlite3* handle = d->db();
+    sqlite3* handle = d->dbInPlace();
     if (d->edit == Private::Edit::None)
         return;
 
@@ -559,7 +566,7 @@ bool Recordset::editInProgress() const
 
 void Recordset::deleteCurrent()
 {
-    sqlite3* handle = d->db();
+    sqlite3* handle = d->dbInPlace();
     d->cancelEdit();
     const qint64 key = d->currentKey();
     sqlite::Statement remove(
@@ -627,7 +634,7 @@ void Recordset::movePrevious()
 
 void Recordset::requery()
 {
-    sqlite3* handle = d->db();
+    sqlite3* handle = d->dbInPlace();
     d->cancelEdit();
     sqlite::Statement last(handle,
                            QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(d->table)));
@@ -638,7 +645,7 @@ void Recordset::requery()
 
 void Recordset::find(const QString& criterion)
 {
-    sqlite3* handle = d->db();
+    sqlite3* handle = d->dbInPlace();
     const Match match = d->parseCriterion(criterion);
     d->list();
     if (d->onDeleted ? d->pos >= int(d->keys.size()) : !d->hasCurrent())
@@ -664,7 +671,7 @@ void Recordset::find(const QString& criterion)
 
 void Recordset::setFilter(const QString& criterion)
 {
-    d->db();
+    d->dbInPlace();
     std::optional<Match> match;
     if (!criterion.isEmpty())
         match = d->parseCriterion(criterion);

@@ -1,10 +1,34 @@
 #include "platform/SqliteSupport.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 #include <utility>
 
 namespace sk::sqlite {
+
+namespace {
+QString fileOf(sqlite3* db)
+{
+    const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return name ? QString::fromUtf8(name) : QString();
+}
+} // namespace
+
+DbError movedFileError(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return DbError(kCannotOpen,
+                       QStringLiteral("The data file %1 was deleted while it was open.").arg(path),
+                       kSqliteSource);
+    return DbError(kConnectionInvalid,
+                   QStringLiteral("The data file %1 was replaced by another file while it was "
+                                  "open, so nothing was saved. Close this window and open it "
+                                  "again.")
+                       .arg(path),
+                   kSqliteSource);
+}
 
 DbError error(sqlite3* db, int rc)
 {
@@ -12,6 +36,20 @@ DbError error(sqlite3* db, int rc)
     const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
         return DbError(kDuplicateKey, message, kSqliteSource);
+    // SQLite's "attempt to write a readonly database" does not say which file, nor why.
+    if (code == SQLITE_READONLY_DBMOVED)
+        return movedFileError(fileOf(db));
+    if (code == SQLITE_READONLY_DIRECTORY)
+        return DbError(code,
+                       QStringLiteral("The folder of the data file %1 is read-only, so nothing "
+                                      "was saved.")
+                           .arg(fileOf(db)),
+                       kSqliteSource);
+    if ((code & 0xff) == SQLITE_READONLY)
+        return DbError(
+            code,
+            QStringLiteral("The data file %1 is read-only, so nothing was saved.").arg(fileOf(db)),
+            kSqliteSource);
     const int primary = code & 0xff;
     if (primary == SQLITE_CANTOPEN || primary == SQLITE_NOTADB)
         return DbError(kCannotOpen, message, kSqliteSource);

@@ -15,6 +15,9 @@ namespace sk::sqlite {
 // file get the program's numbers, anything else SQLite's extended code and message.
 DbError error(sqlite3* db, int rc);
 [[noreturn]] void raise(sqlite3* db, int rc);
+// The error for a write or search on a data file that was deleted or replaced while it was
+// open: the file at `path` is no longer the one the connection holds.
+DbError movedFileError(const QString& path);
 
 // A prepared statement, finalized when it goes out of scope.
 class Statement {

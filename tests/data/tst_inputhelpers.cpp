@@ -100,6 +100,11 @@ private slots:
         QTest::newRow("accents") << QString::fromUtf8("éLAN ÅSA") << QString::fromUtf8("Élan Åsa");
         QTest::newRow("greek final sigma")
             << QString::fromUtf8("ΟΔΟΣ") << QString::fromUtf8("Οδος");
+        // A first letter whose capital is two letters: only the first of them is capital.
+        QTest::newRow("ligature first")
+            << QString::fromUtf8("\uFB01sh \uFB01SH") << QString::fromUtf8("Fish Fish");
+        QTest::newRow("sharp s first")
+            << QString::fromUtf8("\u00DFtra\u00DFe") << QString::fromUtf8("Sstra\u00DFe");
         QTest::newRow("empty") << ""
                                << "";
     }
@@ -108,6 +113,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, proper);
         QCOMPARE(sk::toProperCase(text), proper);
+        // Leaving the box again changes nothing.
+        QCOMPARE(sk::toProperCase(proper), proper);
     }
 
     void upperCase()

@@ -384,6 +384,8 @@ private slots:
             << QString::fromUtf16(u"A\0B", 3) << QString::fromUtf16(u"A\0C", 3);
         QTest::newRow("control characters")
             << QString::fromUtf16(u"\t\n\r\x1b\0x", 6) << QString::fromUtf16(u"\t\n\r\x1b\0y", 6);
+        QTest::newRow("nul first")
+            << QString(QChar(0)) + QStringLiteral("B") << QString(QChar(0)) + QStringLiteral("C");
     }
     void criterionValuesMatchLiterally()
     {
