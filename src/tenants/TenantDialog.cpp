@@ -42,9 +42,25 @@ void TenantDialog::setUpBoxesAndButtons(std::span<const BoxTreatment> treatments
 
 void TenantDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // A button that has the focus answers Enter, as on any desktop; in a box, Enter
+            // reaches only a default button, if the screen has one.
+            if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+                if (button->isEnabled())
+                    button->click();
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
     }
     QDialog::keyPressEvent(event);
 }

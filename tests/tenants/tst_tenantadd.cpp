@@ -129,22 +129,36 @@ private slots:
         QCOMPARE(visited, expected);
     }
 
-    void enterAndEscDoNothing()
+    void enterOnlyPressesAFocusedButtonAndEscDoesNothing()
     {
         TestEnv env;
         env.installEmptyDatabase();
+        {
+            frmTenant form;
+            QVERIFY(showActive(&form));
+            typeInto(lineEdit(&form, "txtTenantSuiteNumber"), QStringLiteral("12"));
+            typeInto(lineEdit(&form, "txtTenantLastName"), QStringLiteral("Smith"));
+            QTest::keyClick(lineEdit(&form, "txtTenantLastName"), Qt::Key_Return);
+            QTest::keyClick(lineEdit(&form, "txtTenantLastName"), Qt::Key_Escape);
+            QTest::keyClick(&form, Qt::Key_Escape);
+            QVERIFY(form.isVisible());
+            QVERIFY(MessageBox::shownMessages().isEmpty());
+            QVERIFY(storedTenants().isEmpty());
+
+            // Tabbed onto Add, Enter adds.
+            button(&form, "cmdTenantAdd")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button(&form, "cmdTenantAdd"), Qt::Key_Return);
+            QCOMPARE(messageTexts(), QStringList{"Your Record Was Successfully Added"});
+            QCOMPARE(storedTenants().size(), 1);
+            QVERIFY(!form.isVisible());
+        }
         frmTenant form;
         QVERIFY(showActive(&form));
-        typeInto(lineEdit(&form, "txtTenantSuiteNumber"), QStringLiteral("12"));
-        typeInto(lineEdit(&form, "txtTenantLastName"), QStringLiteral("Smith"));
-        QTest::keyClick(lineEdit(&form, "txtTenantLastName"), Qt::Key_Return);
-        QTest::keyClick(lineEdit(&form, "txtTenantLastName"), Qt::Key_Escape);
-        button(&form, "cmdTenantAdd")->setFocus();
-        QTest::keyClick(button(&form, "cmdTenantAdd"), Qt::Key_Return);
-        QTest::keyClick(&form, Qt::Key_Escape);
-        QVERIFY(form.isVisible());
-        QVERIFY(MessageBox::shownMessages().isEmpty());
-        QVERIFY(storedTenants().isEmpty());
+        typeInto(lineEdit(&form, "txtTenantSuiteNumber"), QStringLiteral("14"));
+        button(&form, "cmdCancel")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button(&form, "cmdCancel"), Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(storedTenants().size(), 1);
     }
 
     void validationBeforeAnyDatabaseWork()
