@@ -148,8 +148,14 @@ private slots:
         box.setMaxLength(12);
         sk::setBoxText(&box, "011-604-5551234");
         QCOMPARE(box.text(), QStringLiteral("011-604-5551234"));
+        QCOMPARE(box.maxLength(), 15);
         sk::setBoxText(&box, "1");
         QCOMPARE(box.text(), QStringLiteral("1"));
+        // The next shown text is short again: typing is held to the design once more.
+        QCOMPARE(box.maxLength(), 12);
+        box.selectAll();
+        QTest::keyClicks(&box, "0116045551234");
+        QCOMPARE(box.text(), QStringLiteral("011604555123"));
         sk::SelectAllText(nullptr); // passed over
     }
 };
