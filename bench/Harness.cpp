@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -75,7 +76,7 @@ void measure(const std::string& metric, const RepeatPolicy& policy, const TimedR
 }
 
 ChildRun runChild(const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& environment)
+                  const std::map<std::string, std::string>& environment, bool discardErrors)
 {
     ChildRun result;
     int pipeFds[2];
@@ -107,6 +108,8 @@ ChildRun runChild(const std::vector<std::string>& argv,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    if (discardErrors)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

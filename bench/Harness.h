@@ -56,9 +56,11 @@ struct ChildRun {
 };
 
 // Runs the program with the arguments and extra environment, collecting its standard
-// output, and reports its peak resident memory (getrusage of the waited-for child).
+// output (its error output goes to ours, or nowhere), and reports its peak resident memory
+// (getrusage of the waited-for child).
 ChildRun runChild(const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& environment = {});
+                  const std::map<std::string, std::string>& environment = {},
+                  bool discardErrors = false);
 
 struct Figure {
     Stats program;

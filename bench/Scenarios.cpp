@@ -129,22 +129,29 @@ void startup(Context& c)
                 {{"QT_QPA_PLATFORM", "offscreen"},
                  {"XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toStdString()},
                  {"XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toStdString()},
-                 {"HOME", home.path().toStdString()}});
+                 {"HOME", home.path().toStdString()}},
+                true);
             long long noticeAt = 0;
+            long long answeredAt = 0;
             long long mainAt = 0;
             if (run.exitCode != 0 ||
-                std::sscanf(run.output.c_str(), "SHOWN %lld %lld", &noticeAt, &mainAt) != 2 ||
+                std::sscanf(run.output.c_str(), "SHOWN %lld %lld %lld", &noticeAt, &answeredAt,
+                            &mainAt) != 3 ||
                 mainAt == 0 || (notice != (noticeAt != 0)))
                 fail("the program did not start as expected: " + run.output);
-            mainShown.push_back(double(mainAt - start) / 1e6);
-            total += mainShown.back();
-            if (notice)
+            if (notice) {
+                // Two waits: for the notice, and after OK for the main window.
                 noticeShown.push_back(double(noticeAt - start) / 1e6);
+                mainShown.push_back(double(mainAt - answeredAt) / 1e6);
+            } else {
+                mainShown.push_back(double(mainAt - start) / 1e6);
+            }
+            total += double(mainAt - start) / 1e6;
             rss = std::max(rss, run.maxRssKb);
         }
         if (notice) {
             printResult("startup.notice_shown", "program", summarize(noticeShown));
-            printResult("startup.notice_main", "program", summarize(mainShown));
+            printResult("startup.after_notice", "program", summarize(mainShown));
         } else {
             printResult("startup.quiet", "program", summarize(mainShown));
         }
@@ -189,25 +196,29 @@ void browse(Context& c)
             raw.tenantFirst();
             return millisecondsSince(start);
         });
+    // "Last >>" in a browser just opened: the click until the last tenant is painted, and
+    // the click's own work (the move and the boxes filled) against the raw query.
     QString counter;
+    auto last = [&](bool painted) {
+        double ms = 0;
+        g_modal = [&](QDialog* dialog) {
+            dialog->show();
+            settle();
+            const auto start = Clock::now();
+            click(dialog, "cmdNavigate_3");
+            if (painted)
+                settle();
+            ms = millisecondsSince(start);
+            counter = child<QLabel>(dialog, "lblRecordNumber")->text();
+            click(dialog, "cmdExit");
+            return int(QDialog::Rejected);
+        };
+        sk::commands::showTenantRecords();
+        return ms;
+    };
+    measure("browse.last.wait", c.policy, [&] { return last(true); });
     measure(
-        "browse.last", c.policy,
-        [&] {
-            double ms = 0;
-            g_modal = [&](QDialog* dialog) {
-                dialog->show();
-                settle();
-                const auto start = Clock::now();
-                click(dialog, "cmdNavigate_3");
-                settle();
-                ms = millisecondsSince(start);
-                counter = child<QLabel>(dialog, "lblRecordNumber")->text();
-                click(dialog, "cmdExit");
-                return int(QDialog::Rejected);
-            };
-            sk::commands::showTenantRecords();
-            return ms;
-        },
+        "browse.last", c.policy, [&] { return last(false); },
         [&] {
             const auto start = Clock::now();
             raw.tenantLast();
@@ -396,14 +407,32 @@ void visitorSearch(Context& c)
         const QString plate = q(c.value(s.plateKey));
         const int expected = std::stoi(c.value(s.countKey));
         child<QLineEdit>(&dialog, "txtVisitorParkingVehPlateNo")->setText(plate);
+        QAbstractItemModel* model = grid->model();
         // The click until the grid has been painted with the rows on screen.
+        measure(std::string(s.metric) + ".wait", c.policy, [&] {
+            const auto start = Clock::now();
+            click(&dialog, "cmdSearch");
+            settle();
+            return millisecondsSince(start);
+        });
+        // The lookup: the click, and the grid filled with what its ten visible rows show,
+        // as the view asks for it when it paints.
         measure(
             s.metric, c.policy,
             [&] {
                 const auto start = Clock::now();
                 click(&dialog, "cmdSearch");
-                settle();
-                return millisecondsSince(start);
+                const int visible = std::min(model->rowCount(), 10);
+                for (int row = 0; row < visible; ++row) {
+                    for (int column = 0; column < model->columnCount(); ++column) {
+                        const QModelIndex index = model->index(row, column);
+                        for (int role : {Qt::DisplayRole, Qt::BackgroundRole, Qt::FontRole})
+                            model->data(index, role);
+                    }
+                }
+                const double ms = millisecondsSince(start);
+                settle(); // painted before the next search, untimed
+                return ms;
             },
             [&] {
                 const auto start = Clock::now();
@@ -413,7 +442,6 @@ void visitorSearch(Context& c)
                     fail(std::string(s.metric) + ": the raw query found " + std::to_string(found));
                 return ms;
             });
-        QAbstractItemModel* model = grid->model();
         if (model->rowCount() != expected ||
             model->data(model->index(0, 3), Qt::DisplayRole).toString() != plate)
             fail(std::string(s.metric) + ": the grid shows " + std::to_string(model->rowCount()) +
@@ -513,7 +541,7 @@ void adding(Context& c)
             const QList<sk::tenants::BoxField> boxes = sk::tenants::tenantBoxesInFieldOrder(&form);
             for (qsizetype i = 0; i < boxes.size(); ++i)
                 sk::tenants::setBoxText(boxes[i].box,
-                                        i == 0 ? QStringLiteral("Z%1").arg(++next) : tenant[i]);
+                                        i == 0 ? QStringLiteral("BN-%1").arg(++next) : tenant[i]);
             MessageBox::clearShown();
             const auto start = Clock::now();
             click(&form, "cmdTenantAdd");
@@ -526,7 +554,7 @@ void adding(Context& c)
             std::array<std::string, 18> fields;
             for (qsizetype i = 0; i < tenant.size(); ++i)
                 fields[size_t(i)] = tenant[i].toStdString();
-            fields[0] = "Y" + std::to_string(++next);
+            fields[0] = "RW-" + std::to_string(++next);
             const auto start = Clock::now();
             raw.insertTenant(fields);
             return millisecondsSince(start);
@@ -609,6 +637,7 @@ void backup(Context& c)
 class StartWatcher : public QObject {
 public:
     long long noticeAt = 0;
+    long long answeredAt = 0;
     long long mainAt = 0;
 
 protected:
@@ -620,7 +649,10 @@ protected:
                 if (!noticeAt && top->inherits("frmQuickStart")) {
                     noticeAt = monotonicNs();
                     // Answered at once, as if the operator pressed OK.
-                    QTimer::singleShot(0, top, [top] { click(top, "cmdOK"); });
+                    QTimer::singleShot(0, top, [this, top] {
+                        answeredAt = monotonicNs();
+                        click(top, "cmdOK");
+                    });
                 } else if (!mainAt && top->inherits("frmMain")) {
                     mainAt = monotonicNs();
                     QTimer::singleShot(0, top, [top] { top->close(); });
@@ -680,7 +712,7 @@ int startupChild(int argc, char* argv[])
     app.installEventFilter(&watcher);
     sk::prepareApplication(app);
     const int rc = sk::runApplication(app);
-    std::printf("SHOWN %lld %lld\n", watcher.noticeAt, watcher.mainAt);
+    std::printf("SHOWN %lld %lld %lld\n", watcher.noticeAt, watcher.answeredAt, watcher.mainAt);
     return rc;
 }
 

@@ -79,7 +79,8 @@ struct Arguments {
 void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (message.contains(QLatin1String("propagateSizeHints")) ||
-        message.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        message.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+        message.contains(QLatin1String("does not support raise()")))
         return;
     std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
 }
@@ -159,17 +160,17 @@ struct Row {
 const Row kWaitRows[] = {
     {"startup.quiet", "Start to main window shown, Getting Started turned off"},
     {"startup.notice_shown", "Start to Getting Started notice shown"},
-    {"startup.notice_main", "Start to main window shown, notice answered at once"},
+    {"startup.after_notice", "Getting Started's OK to main window shown"},
     {"browse.load.wait", "Tenants: command to first tenant shown"},
-    {"browse.last", "Tenant browser: \"Last >>\" to last tenant shown"},
+    {"browse.last.wait", "Tenant browser: \"Last >>\" to last tenant shown"},
     {"tenant_search.primary_plate.wait", "Tenant search, primary plate: click to tenant shown"},
     {"tenant_search.alt_plate.wait", "Tenant search, alternate plate: click to tenant shown"},
     {"tenant_search.stall.wait", "Tenant search, stall: click to tenant shown"},
     {"tenant_search.suite.wait", "Tenant search, suite: click to tenant shown"},
     {"tenant_search.miss.wait", "Tenant search, no match: click to message"},
     {"visitor_search.load.wait", "Visitor search: command to dialog shown"},
-    {"visitor_search.ten", "Visitor search, 10 matches: click to grid painted"},
-    {"visitor_search.hot", "Visitor search, 40,000 matches: click to grid painted"},
+    {"visitor_search.ten.wait", "Visitor search, 10 matches: click to grid painted"},
+    {"visitor_search.hot.wait", "Visitor search, 40,000 matches: click to grid painted"},
     {"tenant_report.layout", "Tenant Report: rows read and all pages laid out"},
     {"tenant_report.wait", "Tenant Report: command to first page shown"},
     {"add.tenant", "Add Tenant: Add click (open, add, update, close)"},
@@ -178,7 +179,7 @@ const Row kWaitRows[] = {
 
 const Row kLookupRows[] = {
     {"browse.load", "Browser load, all tenants (first tenant, n of m)"},
-    {"browse.last", "\"Last >>\""},
+    {"browse.last", "\"Last >>\" (the move and the boxes filled)"},
     {"tenant_search.primary_plate", "Tenant search, primary plate (browser load)"},
     {"tenant_search.alt_plate", "Tenant search, alternate plate (second find)"},
     {"tenant_search.stall", "Tenant search, stall"},
@@ -187,8 +188,8 @@ const Row kLookupRows[] = {
     {"plate_registered.primary", "IsPlateRegistered, primary plate"},
     {"plate_registered.alt", "IsPlateRegistered, alternate plate"},
     {"plate_registered.miss", "IsPlateRegistered, unregistered plate"},
-    {"visitor_search.ten", "Visitor search, 10 matches, grid painted"},
-    {"visitor_search.hot", "Visitor search, 40,000 matches, grid painted"},
+    {"visitor_search.ten", "Visitor search, 10 matches (Search click, visible rows read)"},
+    {"visitor_search.hot", "Visitor search, 40,000 matches (Search click, visible rows read)"},
     {"tenant_report.layout", "Tenant Report layout (all rows read)"},
     {"add.tenant", "Add Tenant (open, add, update, close)"},
     {"add.visitor", "Add Visitor (open, add, update, close)"},
@@ -408,10 +409,14 @@ int suiteMain(const Arguments& args)
         const auto info = readInfo(file);
         sizes[label] = {std::atol(info.count("tenants") ? info.at("tenants").c_str() : "0"),
                         std::atol(info.count("visits") ? info.at("visits").c_str() : "0")};
-        for (const Scenario& s : scenarios()) {
-            const std::string name = s.name;
-            if (name == "backup")
-                continue;
+    }
+    // A scenario on every file before the next scenario: the figures compared across sizes
+    // are taken close together, under the same conditions.
+    for (const Scenario& s : scenarios()) {
+        const std::string name = s.name;
+        if (name == "backup")
+            continue;
+        for (const auto& [label, file] : args.data) {
             // Start-up reads no data: once, on the last (largest) file.
             if (name == "startup" && label != args.data.back().first)
                 continue;
