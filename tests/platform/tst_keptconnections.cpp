@@ -206,6 +206,24 @@ private slots:
         QCOMPARE(errorOf([&] { lastNames(path); }), sk::kCannotOpen);
     }
 
+    void aKeptHandleIsCheckedForEachConnectionsOwnSchema()
+    {
+        // The same file passes for one caller's required fields and fails for another's.
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        QCOMPARE(lastNames(env.databasePath()), QStringList());
+        auto stricter = std::make_shared<Connection>();
+        stricter->setConnectionString("Data Source=" + env.databasePath());
+        stricter->setRequiredSchema({{"TenantTable", {"TenantSuiteNo", "TenantShoeSize"}}});
+        const long error = errorOf([&] {
+            stricter->open();
+            Recordset rs;
+            rs.open("TenantTable", stricter, Kind::Table);
+        });
+        QCOMPARE(error, sk::kCannotOpen);
+        QCOMPARE(lastNames(env.databasePath()), QStringList());
+    }
+
     void readTransactionHoldsOneLockUntilItEnds()
     {
         sk::test::TestEnv env;

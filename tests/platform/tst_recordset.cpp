@@ -702,6 +702,36 @@ private slots:
         QVERIFY(found > 20);
     }
 
+    void rowsAddedByTheRecordsetAreFoundAfterTheOthers()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        addTenant(*table, "1", "Baker", "SHARED");
+        addTenant(*table, "2", "Carter", "OTHER");
+
+        auto rs = openOn(connection, kByLastName);
+        addTenant(*rs, "3", "Aaron", "SHARED");
+        addTenant(*rs, "4", "Abbot", "OWN");
+        rs->moveFirst(); // not listed yet: the first of the rows present when it opened
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Baker"));
+        QCOMPARE(rs->recordCount(), 4);
+        rs->find("TenantPrimaryParkVehPlateNo = #OWN#");
+        QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("4"));
+        QCOMPARE(rs->absolutePosition(), 4);
+        rs->moveFirst();
+        rs->find("TenantPrimaryParkVehPlateNo = #SHARED#"); // the older row comes first
+        QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("1"));
+        QCOMPARE(rs->absolutePosition(), 1);
+        rs->moveLast();
+        QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("4"));
+        QCOMPARE(rs->absolutePosition(), 4);
+        rs->movePrevious(); // now listed
+        QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("3"));
+        QCOMPARE(rs->absolutePosition(), 3);
+    }
+
     void findAndFilterUseTheIndexes()
     {
         // Every statement the recordset runs for finds, filters, ordering, counts and
