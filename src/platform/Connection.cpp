@@ -297,13 +297,28 @@ std::optional<TableInfo> Connection::table(const QString& name)
     return info;
 }
 
+int Connection::runControl(const QString& sql) noexcept
+{
+    // From the kept statements, and without the schema check that a kept handle's first
+    // read makes: that read is to happen inside the transaction.
+    sqlite3_stmt* statement = nullptr;
+    try {
+        statement = m_native->statements.take(m_db, sql);
+    } catch (const DbError&) {
+        return sqlite3_extended_errcode(m_db);
+    }
+    const int rc = sqlite3_step(statement);
+    m_native->statements.give(sql, statement);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 void Connection::endRead()
 {
     if (!m_reading || !m_db)
         return;
     m_reading = false;
-    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (runControl(QStringLiteral("COMMIT")) != SQLITE_OK)
+        runControl(QStringLiteral("ROLLBACK"));
 }
 
 ReadTransaction::ReadTransaction(std::shared_ptr<Connection> connection)
@@ -313,9 +328,8 @@ ReadTransaction::ReadTransaction(std::shared_ptr<Connection> connection)
         throw DbError(kObjectClosed, QStringLiteral("The connection is not open."));
     if (m_connection->m_reading)
         return;
-    // Not through prepare(): the check of a kept handle is to be the first read inside.
     sqlite3* db = m_connection->handle();
-    const int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const int rc = m_connection->runControl(QStringLiteral("BEGIN"));
     if (rc != SQLITE_OK)
         sqlite::raise(db, rc);
     m_connection->m_reading = true;

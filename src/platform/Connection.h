@@ -86,6 +86,7 @@ private:
     void detach(Recordset* recordset);
     void checkSchema();
     void verify();
+    int runControl(const QString& sql) noexcept;
     void endRead();
 
     QString m_connectionString;

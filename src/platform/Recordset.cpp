@@ -555,6 +555,8 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
         orderName = m.captured(2);
     }
 
+    // One read of the file for the table's description and its last key.
+    ReadTransaction reading(connection);
     const std::optional<TableInfo> info = connection->table(tableName);
     if (!info)
         throw DbError(kInvalidArgument,
