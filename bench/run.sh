@@ -70,4 +70,13 @@ args=(suite --min-time "$mintime"
 if [[ -n "$out" ]]; then
     args+=(--out "$out")
 fi
-"$bench" "${args[@]}"
+# Timings are only comparable on a quiet machine: the load is recorded with them.
+before="$(cut -d' ' -f1-3 /proc/loadavg)"
+status=0
+"$bench" "${args[@]}" || status=$?
+conditions="Load average (1, 5, 15 min) before the run: $before; after: $(cut -d' ' -f1-3 /proc/loadavg)."
+echo "$conditions"
+if [[ -n "$out" ]]; then
+    printf '\n%s\n' "$conditions" >>"$out"
+fi
+exit "$status"

@@ -348,7 +348,7 @@ struct Recordset::Private {
                                  "FROM %1 WHERE rowid = ?%3")
                       .arg(quoted(table), baseCondition())
                       .arg(k);
-        } else {
+        } else if (filter) {
             // Rows with a smaller value, and rows with the same value and a smaller key.
             const QString field = quoted(columns[size_t(orderColumn)].name);
             sql = QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND %3 COLLATE NOCASE "
@@ -356,6 +356,17 @@ struct Recordset::Private {
                                  "NOCASE = v.o AND rowid < ?%4) FROM (SELECT %3 AS o FROM %1 "
                                  "WHERE rowid = ?%4) AS v")
                       .arg(quoted(table), baseCondition(), field)
+                      .arg(k);
+        } else {
+            // The same without a filter, the rows that came after the (re)query counted off
+            // by key rather than tested one by one while the index is counted.
+            const QString field = quoted(columns[size_t(orderColumn)].name);
+            sql = QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 COLLATE NOCASE < v.o) "
+                                 "- (SELECT count(*) FROM %1 NOT INDEXED WHERE rowid > ?1 AND %2 "
+                                 "COLLATE NOCASE < v.o) + (SELECT count(*) FROM %1 WHERE %2 "
+                                 "COLLATE NOCASE = v.o AND rowid < ?%3) FROM (SELECT %2 AS o "
+                                 "FROM %1 WHERE rowid = ?%3) AS v")
+                      .arg(quoted(table), field)
                       .arg(k);
         }
         sqlite::Statement count = prepare(sql);
