@@ -126,36 +126,37 @@ void Connection::open(const QString&, const QString&)
     const QByteArray utf8 = path.toUtf8();
 
     struct stat file {};
-    const bool exists = ::stat(utf8.constData(), &file) == 0;
     std::unique_ptr<NativeHandle> handle;
-    if (exists)
+    if (::stat(utf8.constData(), &file) == 0)
         handle = takeKeptHandle(utf8, file);
-    if (!handle) {
-        sqlite3* db = nullptr;
-        // No SQLITE_OPEN_CREATE: a missing file must fail, not appear empty. No URI parsing
-        // either, so any character in the folder's name is taken literally.
-        const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-            sqlite3_close(db);
-            throw DbError(kCannotOpen, QStringLiteral("%1: %2").arg(message, path), kSqliteSource);
-        }
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        handle = std::make_unique<NativeHandle>();
-        handle->db = db;
-        handle->path = utf8;
-        handle->device = file.st_dev;
-        handle->inode = file.st_ino;
-        handle->mode = file.st_mode;
-        handle->owner = file.st_uid;
-        handle->group = file.st_gid;
-    } else {
+    if (handle) {
+        // Checked again by its first statement, so that the check and that statement
+        // read the file once between them.
         m_db = handle->db;
         m_native = std::move(handle);
         m_unverified = true;
         return;
     }
+
+    sqlite3* db = nullptr;
+    // No SQLITE_OPEN_CREATE: a missing file must fail, not appear empty. No URI parsing
+    // either, so any character in the folder's name is taken literally.
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DbError(kCannotOpen, QStringLiteral("%1: %2").arg(message, path), kSqliteSource);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    handle = std::make_unique<NativeHandle>();
+    handle->db = db;
+    handle->path = utf8;
+    handle->device = file.st_dev;
+    handle->inode = file.st_ino;
+    handle->mode = file.st_mode;
+    handle->owner = file.st_uid;
+    handle->group = file.st_gid;
     m_db = handle->db;
     m_native = std::move(handle);
     try {
