@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <optional>
+
 namespace sk::db {
 
 std::shared_ptr<Connection> dbConnection;
@@ -138,6 +140,9 @@ bool IsPlateRegistered(const QString& plate)
     };
 
     attempt([] { openConnection(); });
+    // The finds read the file once between them.
+    std::optional<ReadTransaction> reading;
+    attempt([&] { reading.emplace(dbConnection); });
     attempt([] { openTenantRecordset(fields::AllTenantsBySuite, Recordset::CommandType::Text); });
     if (foundBy(fields::TenantPrimaryParkVehPlateNo))
         return true;

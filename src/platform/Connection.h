@@ -5,12 +5,17 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
 namespace sk {
 
 class Recordset;
+struct NativeHandle;
+namespace sqlite {
+class Statement;
+}
 
 // A table and the fields of it that the program reads or writes. A data file lacking any
 // of them is not the program's database.
@@ -19,12 +24,32 @@ struct RequiredTable {
     QStringList fields;
 };
 
+// A table as the data file declares it.
+struct TableInfo {
+    struct Field {
+        QString name;
+        QString type; // the declared type in upper case
+        bool rowKey = false;
+        bool notNull = false;
+    };
+    QString name; // as declared
+    QList<Field> fields;
+};
+
 // A connection to one SQLite database file. Create it through std::make_shared: every
 // recordset opened on it holds a share, so it lives as long as its last user.
 //
 // Opening never creates anything: a missing file, a file that is not an SQLite database,
 // or one that lacks a required table or field fails with kCannotOpen and leaves the file
 // as it was. Every failure throws sk::DbError.
+//
+// The screens open a new connection for every action. Closing one therefore keeps its
+// SQLite handle, with its prepared statements and the tables' descriptions, for the next
+// connection to the same file, as a provider's connection pool would. A kept handle is used
+// again only for the very same file (device and inode) with the same permissions, and its
+// schema is checked again at its first statement, so that the check shares that
+// statement's read of the file. A file that fails it fails that statement with kCannotOpen
+// and closes the connection, as a fresh open would have failed.
 class Connection {
 public:
     Connection();
@@ -53,18 +78,46 @@ public:
     // will ever open again: kCannotOpen when the path is empty now, kConnectionInvalid
     // when another file is there.
     void ensureFileInPlace() const;
+    // For the recordset: a statement on the open handle, kept for reuse when it is done.
+    sqlite::Statement prepare(const QString& sql);
+    // For the recordset: the table of that name (letter case ignored), read once for as
+    // long as the file's schema stays the same; nothing when there is no such table.
+    std::optional<TableInfo> table(const QString& name);
 
 private:
     friend class Recordset;
+    friend class ReadTransaction;
     void attach(Recordset* recordset);
     void detach(Recordset* recordset);
     void checkSchema();
     void checkLength();
+    void verify();
+    int runControl(const QString& sql) noexcept;
+    void endRead();
 
     QString m_connectionString;
     QList<RequiredTable> m_required;
     sqlite3* m_db = nullptr;
+    std::unique_ptr<NativeHandle> m_native; // owns m_db
     QList<Recordset*> m_recordsets;
+    bool m_reading = false;    // a ReadTransaction is open
+    bool m_unverified = false; // a kept handle, its schema checked at the first statement
+};
+
+// The reads made on a connection while this lives share one read transaction: the file is
+// locked for reading once instead of once per statement, and they all see it as it was at
+// the first of them. Nothing may be written meanwhile. It ends when destroyed or when the
+// connection closes, whichever comes first; it never throws on ending.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(std::shared_ptr<Connection> connection);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    std::shared_ptr<Connection> m_connection;
+    bool m_began = false; // not the case inside another one
 };
 
 } // namespace sk

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -114,11 +115,15 @@ QString toText(const QVariant& value)
 
 struct Recordset::Private {
     enum class Edit { None, Change, Add };
+    // Where the current row is while the keys are not listed: the first row, a row known
+    // by its key, or past the last row (a find that matched nothing).
+    enum class Spot { First, Key, PastEnd };
 
     std::shared_ptr<Connection> connection;
     bool isOpen = false;
     QString table;
-    int orderColumn = -1; // -1: table order (by row key)
+    int orderColumn = -1;        // -1: table order (by row key)
+    bool orderNeverNull = false; // the order field is declared NOT NULL
     std::vector<Column> columns;
     QHash<QString, int> columnByName; // lower-case name
 
@@ -130,12 +135,16 @@ struct Recordset::Private {
     std::optional<Match> filter;
     QString filterText;
 
-    // The ordered keys, listed only when a position or count is first needed.
+    // The ordered keys, listed only when a move or a write needs them. Until then finds,
+    // counts and positions are answered by indexed queries, so that opening a large table
+    // to find one row costs no more than the lookup.
     bool listed = false;
     std::vector<qint64> keys;
-    std::optional<qint64> keyToPositionOn; // current row chosen before listing
-    int pos = 0;                           // -1 before the first row, keys.size() past the last
-    bool onDeleted = false;                // the current row was deleted; pos is the row after it
+    Spot spot = Spot::First;          // the current row before listing
+    qint64 spotKey = 0;               // for Spot::Key
+    std::optional<int> knownPosition; // 0-based, of spotKey, once counted
+    int pos = 0;                      // -1 before the first row, keys.size() past the last
+    bool onDeleted = false;           // the current row was deleted; pos is the row after it
 
     Edit edit = Edit::None;
     std::vector<std::optional<QString>> pending;
@@ -152,11 +161,16 @@ struct Recordset::Private {
     }
 
     // For writes and fresh reads, which must reach the file the program will open next.
-    sqlite3* dbInPlace() const
+    void inPlace() const
     {
-        sqlite3* handle = db();
+        db();
         connection->ensureFileInPlace();
-        return handle;
+    }
+
+    sqlite::Statement prepare(const QString& sql) const
+    {
+        db();
+        return connection->prepare(sql);
     }
 
     int columnIndex(const QString& field) const
@@ -206,57 +220,208 @@ struct Recordset::Private {
             statement.bind(int(first + i), match.spellings[i]);
     }
 
+    // The rows present when the recordset (re)opened that pass the filter: the condition,
+    // with the key limit as parameter 1 and the filter's values after it.
+    QString baseCondition() const
+    {
+        QString condition = QStringLiteral("rowid <= ?1");
+        if (filter)
+            condition += QStringLiteral(" AND ") + matchSql(*filter, columns, 2);
+        return condition;
+    }
+    int firstFreeParameter() const { return filter ? 2 + int(filter->spellings.size()) : 2; }
+    void bindBase(sqlite::Statement& statement) const
+    {
+        statement.bind(1, maxKey);
+        if (filter)
+            bindMatch(statement, *filter, 2);
+    }
+
+    QString orderClause(bool descending = false) const
+    {
+        const QString direction = descending ? QStringLiteral(" DESC") : QString();
+        if (orderColumn < 0)
+            return QStringLiteral(" ORDER BY rowid") + direction;
+        return QStringLiteral(" ORDER BY %1 COLLATE NOCASE%2, rowid%2")
+            .arg(quoted(columns[size_t(orderColumn)].name), direction);
+    }
+
+    // Rows this recordset added that still exist and pass the filter (and the match, when
+    // given), in the order they were added. They come after the others.
+    std::vector<qint64> liveAddedKeys(const Match* match = nullptr)
+    {
+        std::vector<qint64> live;
+        if (addedKeys.empty())
+            return live;
+        QString check = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoted(table));
+        if (filter)
+            check += QStringLiteral(" AND ") + matchSql(*filter, columns, 2);
+        if (match)
+            check += QStringLiteral(" AND ") + matchSql(*match, columns, firstFreeParameter());
+        sqlite::Statement exists = prepare(check);
+        for (qint64 key : addedKeys) {
+            exists.reset();
+            exists.bind(1, key);
+            if (filter)
+                bindMatch(exists, *filter, 2);
+            if (match)
+                bindMatch(exists, *match, firstFreeParameter());
+            if (exists.step())
+                live.push_back(key);
+        }
+        return live;
+    }
+
+    // The first or last row in order, without listing.
+    std::optional<qint64> endKey(bool last)
+    {
+        if (last) {
+            const std::vector<qint64> added = liveAddedKeys();
+            if (!added.empty())
+                return added.back();
+        }
+        sqlite::Statement statement =
+            prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2%3 LIMIT 1")
+                        .arg(quoted(table), baseCondition(), orderClause(last)));
+        bindBase(statement);
+        if (statement.step())
+            return statement.int64(0);
+        if (!last) {
+            const std::vector<qint64> added = liveAddedKeys();
+            if (!added.empty())
+                return added.front();
+        }
+        return std::nullopt;
+    }
+
+    // The first row in order that matches, and whether the recordset has any row at all
+    // (without a current row a find fails): one statement, so one read of the file.
+    struct FirstMatch {
+        std::optional<qint64> key;
+        bool anyRow = false;
+    };
+    FirstMatch firstMatch(const Match& match)
+    {
+        const int m = firstFreeParameter();
+        sqlite::Statement statement = prepare(
+            QStringLiteral("SELECT (SELECT rowid FROM %1 WHERE %2 AND %3%4 LIMIT 1), "
+                           "EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                .arg(quoted(table), baseCondition(), matchSql(match, columns, m), orderClause()));
+        bindBase(statement);
+        bindMatch(statement, match, m);
+        FirstMatch result;
+        if (statement.step()) {
+            if (!statement.isNull(0))
+                result.key = statement.int64(0);
+            result.anyRow = statement.int64(1) != 0;
+        }
+        if (!result.key && !addedKeys.empty()) {
+            const std::vector<qint64> added = liveAddedKeys(&match);
+            if (!added.empty())
+                result.key = added.front();
+            result.anyRow = result.anyRow || result.key || !liveAddedKeys().empty();
+        }
+        return result;
+    }
+
+    int unlistedCount()
+    {
+        QString sql;
+        if (filter) {
+            sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                      .arg(quoted(table), baseCondition());
+        } else {
+            // count(*) of a whole table is served from its smallest index; the rows that
+            // came after the (re)query are counted off.
+            sql = QStringLiteral("SELECT (SELECT count(*) FROM %1) - "
+                                 "(SELECT count(*) FROM %1 WHERE rowid > ?1)")
+                      .arg(quoted(table));
+        }
+        sqlite::Statement count = prepare(sql);
+        bindBase(count);
+        const qint64 present = count.step() ? count.int64(0) : 0;
+        return int(present + qint64(liveAddedKeys().size()));
+    }
+
+    // The 0-based position of a row in order, counted by index, or nothing when only the
+    // listing can tell (the row is gone, or the order field may hold no value).
+    std::optional<int> unlistedPosition(qint64 key)
+    {
+        const std::vector<qint64> added = liveAddedKeys();
+        const auto at = std::find(added.begin(), added.end(), key);
+        if (at != added.end())
+            return unlistedCount() - int(added.size()) + int(at - added.begin());
+        if (key > maxKey || (orderColumn >= 0 && !orderNeverNull))
+            return std::nullopt;
+
+        const int k = firstFreeParameter();
+        QString sql;
+        if (orderColumn < 0) {
+            sql = QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND rowid < ?%3) "
+                                 "FROM %1 WHERE rowid = ?%3")
+                      .arg(quoted(table), baseCondition())
+                      .arg(k);
+        } else if (filter) {
+            // Rows with a smaller value, and rows with the same value and a smaller key.
+            const QString field = quoted(columns[size_t(orderColumn)].name);
+            sql = QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND %3 COLLATE NOCASE "
+                                 "< v.o) + (SELECT count(*) FROM %1 WHERE %2 AND %3 COLLATE "
+                                 "NOCASE = v.o AND rowid < ?%4) FROM (SELECT %3 AS o FROM %1 "
+                                 "WHERE rowid = ?%4) AS v")
+                      .arg(quoted(table), baseCondition(), field)
+                      .arg(k);
+        } else {
+            // The same without a filter, the rows that came after the (re)query counted off
+            // by key rather than tested one by one while the index is counted.
+            const QString field = quoted(columns[size_t(orderColumn)].name);
+            sql = QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 COLLATE NOCASE < v.o) "
+                                 "- (SELECT count(*) FROM %1 NOT INDEXED WHERE rowid > ?1 AND %2 "
+                                 "COLLATE NOCASE < v.o) + (SELECT count(*) FROM %1 WHERE %2 "
+                                 "COLLATE NOCASE = v.o AND rowid < ?%3) FROM (SELECT %2 AS o "
+                                 "FROM %1 WHERE rowid = ?%3) AS v")
+                      .arg(quoted(table), field)
+                      .arg(k);
+        }
+        sqlite::Statement count = prepare(sql);
+        bindBase(count);
+        count.bind(k, key);
+        if (!count.step())
+            return std::nullopt;
+        return int(count.int64(0));
+    }
+
     void list()
     {
         if (listed)
             return;
-        sqlite3* handle = db();
-        QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid <= ?1").arg(quoted(table));
-        if (filter)
-            sql += QStringLiteral(" AND ") + matchSql(*filter, columns, 2);
-        if (orderColumn >= 0)
-            sql += QStringLiteral(" ORDER BY %1 COLLATE NOCASE, rowid")
-                       .arg(quoted(columns[size_t(orderColumn)].name));
-        else
-            sql += QStringLiteral(" ORDER BY rowid");
-        sqlite::Statement statement(handle, sql);
-        statement.bind(1, maxKey);
-        if (filter)
-            bindMatch(statement, *filter, 2);
+        sqlite::Statement statement = prepare(
+            QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quoted(table), baseCondition()) +
+            orderClause());
+        bindBase(statement);
         std::vector<qint64> result;
         while (statement.step())
             result.push_back(statement.int64(0));
-
-        // Rows this recordset added come after the others, as long as they still exist
-        // and pass the filter.
-        if (!addedKeys.empty()) {
-            QString check = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoted(table));
-            if (filter)
-                check += QStringLiteral(" AND ") + matchSql(*filter, columns, 2);
-            sqlite::Statement exists(handle, check);
-            for (qint64 key : addedKeys) {
-                exists.reset();
-                exists.bind(1, key);
-                if (filter)
-                    bindMatch(exists, *filter, 2);
-                if (exists.step())
-                    result.push_back(key);
-            }
-        }
+        for (qint64 key : liveAddedKeys())
+            result.push_back(key);
 
         keys = std::move(result);
         listed = true;
         onDeleted = false;
-        pos = 0;
-        if (keyToPositionOn) {
-            for (size_t i = 0; i < keys.size(); ++i) {
-                if (keys[i] == *keyToPositionOn) {
-                    pos = int(i);
-                    break;
-                }
-            }
-            keyToPositionOn.reset();
+        switch (spot) {
+        case Spot::First:
+            pos = 0;
+            break;
+        case Spot::PastEnd:
+            pos = int(keys.size());
+            break;
+        case Spot::Key: {
+            const auto at = std::find(keys.begin(), keys.end(), spotKey);
+            pos = at == keys.end() ? 0 : int(at - keys.begin());
+            break;
         }
+        }
+        spot = Spot::First;
+        knownPosition.reset();
     }
 
     void unlist(bool keepFilter)
@@ -264,7 +429,8 @@ struct Recordset::Private {
         listed = false;
         keys.clear();
         keys.shrink_to_fit();
-        keyToPositionOn.reset();
+        spot = Spot::First;
+        knownPosition.reset();
         pos = 0;
         onDeleted = false;
         cachedKey = -1;
@@ -274,17 +440,37 @@ struct Recordset::Private {
         }
     }
 
+    void placeOn(Spot where, qint64 key = 0, std::optional<int> position = std::nullopt)
+    {
+        spot = where;
+        spotKey = key;
+        knownPosition = position;
+    }
+
     bool hasCurrent()
     {
-        list();
-        return !onDeleted && pos >= 0 && pos < int(keys.size());
+        if (listed)
+            return !onDeleted && pos >= 0 && pos < int(keys.size());
+        switch (spot) {
+        case Spot::Key:
+            return true;
+        case Spot::PastEnd:
+            return false;
+        case Spot::First:
+            break;
+        }
+        if (const std::optional<qint64> first = endKey(false)) {
+            placeOn(Spot::Key, *first, 0);
+            return true;
+        }
+        return false;
     }
 
     qint64 currentKey()
     {
         if (!hasCurrent())
             noCurrentRecord();
-        return keys[size_t(pos)];
+        return listed ? keys[size_t(pos)] : spotKey;
     }
 
     const std::vector<std::optional<QString>>& currentRow()
@@ -376,7 +562,6 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     close();
     if (!connection || !connection->isOpen())
         throw DbError(kObjectClosed, QStringLiteral("The connection is not open."));
-    sqlite3* handle = connection->handle();
 
     QString tableName;
     QString orderName;
@@ -394,46 +579,41 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
         orderName = m.captured(2);
     }
 
+    // One read of the file for the table's description and its last key.
+    ReadTransaction reading(connection);
+    const std::optional<TableInfo> info = connection->table(tableName);
+    if (!info)
+        throw DbError(kInvalidArgument,
+                      QStringLiteral("There is no table named \"%1\".").arg(tableName));
     Private fresh;
-    {
-        sqlite::Statement named(handle,
-                                QStringLiteral("SELECT name FROM sqlite_master WHERE "
-                                               "type = 'table' AND name = ?1 COLLATE NOCASE"));
-        named.bind(1, tableName);
-        if (tableName.isEmpty() || !named.step())
-            throw DbError(kInvalidArgument,
-                          QStringLiteral("There is no table named \"%1\".").arg(tableName));
-        fresh.table = named.text(0);
+    fresh.table = info->name;
+    std::vector<bool> notNull;
+    for (const TableInfo::Field& field : info->fields) {
+        // The integer row key stays hidden: the program never sees it.
+        if (field.rowKey && field.type == QLatin1String("INTEGER"))
+            continue;
+        Column column{field.name, Kind::Text};
+        if (field.type == QLatin1String("DATE"))
+            column.kind = Kind::Date;
+        else if (field.type == QLatin1String("TIME"))
+            column.kind = Kind::Time;
+        fresh.columnByName.insert(column.name.toLower(), int(fresh.columns.size()));
+        fresh.columns.push_back(column);
+        notNull.push_back(field.notNull);
     }
-    {
-        sqlite::Statement info(
-            handle, QStringLiteral("SELECT name, upper(type), pk FROM pragma_table_info(?1)"));
-        info.bind(1, fresh.table);
-        while (info.step()) {
-            const QString declared = info.text(1);
-            // The integer row key stays hidden: the program never sees it.
-            if (info.int64(2) == 1 && declared == QLatin1String("INTEGER"))
-                continue;
-            Column column{info.text(0), Kind::Text};
-            if (declared == QLatin1String("DATE"))
-                column.kind = Kind::Date;
-            else if (declared == QLatin1String("TIME"))
-                column.kind = Kind::Time;
-            fresh.columnByName.insert(column.name.toLower(), int(fresh.columns.size()));
-            fresh.columns.push_back(column);
-        }
-    }
-    if (!orderName.isEmpty())
+    if (!orderName.isEmpty()) {
         fresh.orderColumn = fresh.columnIndex(orderName);
+        fresh.orderNeverNull = notNull[size_t(fresh.orderColumn)];
+    }
 
     QStringList names;
     for (const Column& c : fresh.columns)
         names.append(quoted(c.name));
-    fresh.readRow = sqlite::Statement(handle, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                                  .arg(names.join(u','), quoted(fresh.table)));
+    fresh.readRow = connection->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                            .arg(names.join(u','), quoted(fresh.table)));
     {
-        sqlite::Statement last(
-            handle, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(fresh.table)));
+        sqlite::Statement last = connection->prepare(
+            QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(fresh.table)));
         if (last.step())
             fresh.maxKey = last.int64(0);
     }
@@ -441,6 +621,7 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     d->connection = std::move(connection);
     d->table = fresh.table;
     d->orderColumn = fresh.orderColumn;
+    d->orderNeverNull = fresh.orderNeverNull;
     d->columns = std::move(fresh.columns);
     d->columnByName = std::move(fresh.columnByName);
     d->readRow = std::move(fresh.readRow);
@@ -496,7 +677,8 @@ void Recordset::setValue(const QString& field, const QVariant& value)
 
 void Recordset::update()
 {
-    sqlite3* handle = d->dbInPlace();
+    sqlite3* handle = d->db();
+    d->inPlace();
     if (d->edit == Private::Edit::None)
         return;
 
@@ -520,7 +702,7 @@ void Recordset::update()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoted(d->table), names.join(u','), values.join(u','));
         }
-        sqlite::Statement insert(handle, sql);
+        sqlite::Statement insert = d->prepare(sql);
         for (size_t i = 0; i < bound.size(); ++i)
             insert.bind(int(i + 1), bound[i]);
         insert.step();
@@ -532,17 +714,20 @@ void Recordset::update()
             d->pos = int(d->keys.size()) - 1;
             d->onDeleted = false;
         } else {
-            d->keyToPositionOn = key;
+            d->placeOn(Private::Spot::Key, key);
         }
         return;
     }
 
+    // The rows keep the order they had when the recordset opened, even when this edit
+    // changes the ordering field: listed now, before the change.
+    d->list();
     const qint64 key = d->currentKey();
     for (qsizetype i = 0; i < names.size(); ++i)
         values.append(QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1));
-    sqlite::Statement change(handle, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                         .arg(quoted(d->table), values.join(u','))
-                                         .arg(bound.size() + 1));
+    sqlite::Statement change = d->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                              .arg(quoted(d->table), values.join(u','))
+                                              .arg(bound.size() + 1));
     for (size_t i = 0; i < bound.size(); ++i)
         change.bind(int(i + 1), bound[i]);
     change.bind(int(bound.size() + 1), key);
@@ -566,11 +751,12 @@ bool Recordset::editInProgress() const
 
 void Recordset::deleteCurrent()
 {
-    sqlite3* handle = d->dbInPlace();
+    d->inPlace();
     d->cancelEdit();
+    d->list(); // the gap left behind is a place in the listing
     const qint64 key = d->currentKey();
-    sqlite::Statement remove(
-        handle, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(d->table)));
+    sqlite::Statement remove =
+        d->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(d->table)));
     remove.bind(1, key);
     remove.step();
     d->keys.erase(d->keys.begin() + d->pos);
@@ -582,7 +768,13 @@ void Recordset::deleteCurrent()
 void Recordset::moveFirst()
 {
     d->db();
-    d->list();
+    if (!d->listed) {
+        if (!d->endKey(false))
+            noCurrentRecord();
+        d->cancelEdit();
+        d->placeOn(Private::Spot::First);
+        return;
+    }
     if (d->keys.empty())
         noCurrentRecord();
     d->cancelEdit();
@@ -593,7 +785,14 @@ void Recordset::moveFirst()
 void Recordset::moveLast()
 {
     d->db();
-    d->list();
+    if (!d->listed) {
+        const std::optional<qint64> last = d->endKey(true);
+        if (!last)
+            noCurrentRecord();
+        d->cancelEdit();
+        d->placeOn(Private::Spot::Key, *last, d->unlistedCount() - 1);
+        return;
+    }
     if (d->keys.empty())
         noCurrentRecord();
     d->cancelEdit();
@@ -634,10 +833,10 @@ void Recordset::movePrevious()
 
 void Recordset::requery()
 {
-    sqlite3* handle = d->dbInPlace();
+    d->inPlace();
     d->cancelEdit();
-    sqlite::Statement last(handle,
-                           QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(d->table)));
+    sqlite::Statement last =
+        d->prepare(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(d->table)));
     d->maxKey = last.step() ? last.int64(0) : 0;
     d->addedKeys.clear();
     d->unlist(true);
@@ -645,8 +844,23 @@ void Recordset::requery()
 
 void Recordset::find(const QString& criterion)
 {
-    sqlite3* handle = d->dbInPlace();
+    d->inPlace();
     const Match match = d->parseCriterion(criterion);
+
+    if (!d->listed && d->spot != Private::Spot::PastEnd &&
+        (d->spot == Private::Spot::First || d->knownPosition == 0)) {
+        // From the first row: the first match in order is one indexed query away.
+        const Private::FirstMatch hit = d->firstMatch(match);
+        if (!hit.anyRow)
+            noCurrentRecord();
+        d->cancelEdit();
+        if (hit.key)
+            d->placeOn(Private::Spot::Key, *hit.key);
+        else
+            d->placeOn(Private::Spot::PastEnd);
+        return;
+    }
+
     d->list();
     if (d->onDeleted ? d->pos >= int(d->keys.size()) : !d->hasCurrent())
         noCurrentRecord();
@@ -654,9 +868,9 @@ void Recordset::find(const QString& criterion)
 
     // The matching keys come from an indexed query; the first of them at or after the
     // current position in this recordset's order wins.
-    sqlite::Statement matching(handle,
-                               QStringLiteral("SELECT rowid FROM %1 WHERE %2")
-                                   .arg(quoted(d->table), Private::matchSql(match, d->columns, 1)));
+    sqlite::Statement matching =
+        d->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
+                       .arg(quoted(d->table), Private::matchSql(match, d->columns, 1)));
     Private::bindMatch(matching, match, 1);
     std::unordered_set<qint64> hits;
     while (matching.step())
@@ -671,7 +885,7 @@ void Recordset::find(const QString& criterion)
 
 void Recordset::setFilter(const QString& criterion)
 {
-    d->dbInPlace();
+    d->inPlace();
     std::optional<Match> match;
     if (!criterion.isEmpty())
         match = d->parseCriterion(criterion);
@@ -691,7 +905,15 @@ QString Recordset::filter() const
 bool Recordset::bof() const
 {
     d->db();
-    d->list();
+    if (!d->listed) {
+        switch (d->spot) {
+        case Private::Spot::Key:
+        case Private::Spot::PastEnd:
+            return false;
+        case Private::Spot::First:
+            return !d->hasCurrent();
+        }
+    }
     if (d->onDeleted)
         return false;
     return d->keys.empty() || d->pos < 0;
@@ -700,7 +922,16 @@ bool Recordset::bof() const
 bool Recordset::eof() const
 {
     d->db();
-    d->list();
+    if (!d->listed) {
+        switch (d->spot) {
+        case Private::Spot::Key:
+            return false;
+        case Private::Spot::PastEnd:
+            return true;
+        case Private::Spot::First:
+            return !d->hasCurrent();
+        }
+    }
     if (d->onDeleted)
         return false;
     return d->keys.empty() || d->pos >= int(d->keys.size());
@@ -709,13 +940,23 @@ bool Recordset::eof() const
 int Recordset::recordCount() const
 {
     d->db();
-    d->list();
+    if (!d->listed)
+        return d->unlistedCount();
     return int(d->keys.size());
 }
 
 int Recordset::absolutePosition() const
 {
     d->db();
+    if (!d->listed) {
+        if (!d->hasCurrent())
+            return -1;
+        if (!d->knownPosition)
+            d->knownPosition = d->unlistedPosition(d->spotKey);
+        if (d->knownPosition)
+            return *d->knownPosition + 1;
+        d->list(); // only the listing can tell
+    }
     return d->hasCurrent() ? d->pos + 1 : -1;
 }
 

@@ -18,9 +18,10 @@ class Connection;
 // the form "SELECT * FROM <table> [ORDER BY <field>]" (keywords in any case; text orders
 // ignore letter case, ties go by the row key). Anything else is rejected.
 //
-// Only the ordered row keys are kept, and only once a position or count is needed; the
-// current row is read on demand. A filter set right after opening therefore runs as an
-// indexed query without ever listing the whole table.
+// Only the ordered row keys are kept, and only once a move or a write needs them; the
+// current row is read on demand. Before that, a find from the first row, the count, the
+// position and "move last" are indexed queries of their own, so that opening a large table
+// to find or show one row never lists it. A filter lists its matches when it is set.
 //
 // Criteria have the form  <field> = #<value>#  (see criterion()). The value is everything
 // between the first " = #" and the final "#", so it may itself hold '#'; it is matched

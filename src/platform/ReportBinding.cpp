@@ -1,6 +1,9 @@
 #include "platform/ReportBinding.h"
 
+#include "platform/Connection.h"
 #include "platform/Recordset.h"
+
+#include <optional>
 
 namespace sk::report {
 
@@ -19,6 +22,10 @@ QStringList boundFields(const Definition& definition)
 
 std::unique_ptr<RowSource> readRows(Recordset& recordset, const QStringList& fields)
 {
+    // One read of the file for all the rows, not one per row.
+    std::optional<ReadTransaction> reading;
+    if (recordset.isOpen())
+        reading.emplace(recordset.connection());
     QList<QStringList> rows;
     const int count = recordset.recordCount();
     rows.reserve(count);

@@ -61,6 +61,58 @@ void raise(sqlite3* db, int rc)
     throw error(db, rc);
 }
 
+namespace {
+constexpr int kKeptStatements = 64;
+} // namespace
+
+StatementCache::~StatementCache()
+{
+    clear();
+}
+
+sqlite3_stmt* StatementCache::take(sqlite3* db, const QString& sql)
+{
+    const auto it = m_idle.find(sql);
+    if (it != m_idle.end() && !it->isEmpty()) {
+        --m_count;
+        return it->takeLast();
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        raise(db, rc);
+    return statement;
+}
+
+void StatementCache::give(const QString& sql, sqlite3_stmt* statement)
+{
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (m_count >= kKeptStatements) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    m_idle[sql].append(statement);
+    ++m_count;
+}
+
+void StatementCache::clear()
+{
+    for (const QList<sqlite3_stmt*>& statements : std::as_const(m_idle)) {
+        for (sqlite3_stmt* statement : statements)
+            sqlite3_finalize(statement);
+    }
+    m_idle.clear();
+    m_count = 0;
+}
+
+Statement::Statement(sqlite3* db, const QString& sql, StatementCache* cache)
+    : m_db(db), m_stmt(cache->take(db, sql)), m_cache(cache), m_sql(sql)
+{
+}
+
 Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
 {
     const QByteArray utf8 = sql.toUtf8();
@@ -78,7 +130,8 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr))
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_cache(std::exchange(other.m_cache, nullptr)), m_sql(std::move(other.m_sql))
 {
 }
 
@@ -88,6 +141,8 @@ Statement& Statement::operator=(Statement&& other) noexcept
         finalize();
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_cache = std::exchange(other.m_cache, nullptr);
+        m_sql = std::move(other.m_sql);
     }
     return *this;
 }
@@ -102,9 +157,14 @@ void Statement::reset()
 
 void Statement::finalize()
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
+    if (m_stmt) {
+        if (m_cache)
+            m_cache->give(m_sql, m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
+    }
     m_stmt = nullptr;
+    m_cache = nullptr;
 }
 
 void Statement::bind(int index, const QString& text)

@@ -4,6 +4,8 @@
 
 #include "platform/DbError.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 struct sqlite3;
@@ -19,11 +21,35 @@ DbError error(sqlite3* db, int rc);
 // open: the file at `path` is no longer the one the connection holds.
 DbError movedFileError(const QString& path);
 
-// A prepared statement, finalized when it goes out of scope.
+// Prepared statements of one handle kept for reuse, by their text: preparing costs more than
+// most of the lookups the program runs. A statement taken out belongs to its taker until it
+// is given back, so two users of the same text never share one.
+class StatementCache {
+public:
+    StatementCache() = default;
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // A kept statement for the text, or a newly prepared one; throws like Statement.
+    sqlite3_stmt* take(sqlite3* db, const QString& sql);
+    // Reset, unbound and kept; beyond the limit it is finalized instead.
+    void give(const QString& sql, sqlite3_stmt* statement);
+    // Finalizes every kept statement; due before the handle closes.
+    void clear();
+
+private:
+    QHash<QString, QList<sqlite3_stmt*>> m_idle;
+    int m_count = 0;
+};
+
+// A prepared statement, finalized when it goes out of scope (or given back to the cache it
+// came from).
 class Statement {
 public:
     Statement() = default;
     Statement(sqlite3* db, const QString& sql);
+    Statement(sqlite3* db, const QString& sql, StatementCache* cache);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -45,6 +71,8 @@ public:
 private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    StatementCache* m_cache = nullptr;
+    QString m_sql; // the cache's key
 };
 
 } // namespace sk::sqlite

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <optional>
+
 using sk::MessageBox;
 namespace db = sk::db;
 namespace tenants = sk::tenants;
@@ -88,9 +90,12 @@ void frmTenantRecord::OpenAllTenants()
 {
     try {
         db::openConnection();
+        // The first tenant, its place and the count are read from the file in one go.
+        std::optional<sk::ReadTransaction> reading(std::in_place, db::dbConnection);
         db::openTenantRecordset(sk::fields::AllTenantsByLastName, sk::Recordset::CommandType::Text);
         ClearTenantFields();
         ShowCurrentTenant();
+        reading.reset();
         SetSavedState(true);
         EnableNavigation(true);
     } catch (const sk::DbError& error) {
@@ -126,6 +131,9 @@ void frmTenantRecord::findTenant(SearchBox searchBox, const QString& firstField,
     };
     try {
         db::openConnection();
+        // The finds and the tenant found are read from the file in one go; the file is let
+        // go before anything waits for the operator.
+        std::optional<sk::ReadTransaction> reading(std::in_place, db::dbConnection);
         db::openTenantRecordset(sk::fields::AllTenantsByLastName, sk::Recordset::CommandType::Text);
         db::rsTenant->find(sk::criterion(firstField, searched()));
         if ((db::rsTenant->eof() || db::rsTenant->bof()) && !secondField.isEmpty()) {
@@ -133,6 +141,7 @@ void frmTenantRecord::findTenant(SearchBox searchBox, const QString& firstField,
             db::rsTenant->find(sk::criterion(secondField, searched()));
         }
         if (db::rsTenant->eof() || db::rsTenant->bof()) {
+            reading.reset();
             MessageBox::show(QStringLiteral("We did not find any matching records, ") + kCrLf +
                              QStringLiteral("please try again"));
             if (frmTenantSearch* search = frmTenantSearch::instance()) {
@@ -146,6 +155,7 @@ void frmTenantRecord::findTenant(SearchBox searchBox, const QString& firstField,
         }
         ClearTenantFields();
         ShowCurrentTenant();
+        reading.reset();
         SetSavedState(true);
         EnableNavigation(true);
         // This dialog takes the search dialog's place: closing it returns to the main

@@ -280,6 +280,25 @@ private slots:
         QVERIFY(!QFile::exists(env.databasePath()));
     }
 
+    void plateLookupLeavesTheFileFreeForWriters()
+    {
+        // Both finds share one read of the file, which is over when the lookup returns,
+        // although its connection and recordset stay open.
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        storeTenant("1", "Adams", "PRIM1", "ALT1");
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(env.databasePath().toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 0);
+        for (const char* plate : {"PRIM1", "ALT1", "NONE"}) {
+            QCOMPARE(db::IsPlateRegistered(plate), QByteArray(plate) != "NONE");
+            QVERIFY(db::rsTenant && db::rsTenant->isOpen());
+            QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(other);
+    }
+
     void visitorRecordsetOutlivesTheReplacedConnection()
     {
         sk::test::TestEnv env;

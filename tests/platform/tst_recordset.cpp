@@ -602,10 +602,148 @@ private slots:
         QCOMPARE(rs->recordCount(), 2);
     }
 
+    // Until a move needs the listing, finds, counts and positions are answered by queries
+    // of their own; they must give what the listing gives, whatever the order, letter
+    // case, gaps, ties and filters.
+    void unlistedAnswersAgreeWithTheListing()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        QRandomGenerator random(20240607);
+        const QStringList names = {"adams",
+                                   "Adams",
+                                   "ADAMS",
+                                   "baker",
+                                   "Carter",
+                                   "carter",
+                                   "Zed",
+                                   QString::fromUtf8("Ölund"),
+                                   QString::fromUtf8("ølund")};
+        for (int i = 0; i < 60; ++i)
+            addTenant(*table, QString::number(i), names[random.bounded(int(names.size()))],
+                      "P" + QString::number(random.bounded(8)),
+                      "S" + QString::number(random.bounded(5)));
+        auto visits = openOn(connection, "VisitorParking", Kind::Table);
+        for (int i = 0; i < 40; ++i) {
+            visits->addNew();
+            visits->setValue("VisitorParkingDate", QDate(2004, 1, 1).addDays(random.bounded(9)));
+            visits->setValue("TenantSuiteNo", QString::number(random.bounded(4)));
+            visits->setValue("VisitorParkingVehPlateNo", random.bounded(2) ? "abc" : "ABC");
+            visits->update();
+        }
+        QCOMPARE(sqlite3_exec(connection->handle(),
+                              "DELETE FROM TenantTable WHERE TenantSuiteNo IN ('0','17','42');"
+                              "DELETE FROM VisitorParking WHERE rowid IN (1, 9)",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+
+        // A move lists the keys; moving back leaves the same current row as a fresh open.
+        auto listedTwin = [&](const QString& source, Kind kind, const QString& filter) {
+            auto rs = openOn(connection, source, kind);
+            if (!filter.isEmpty())
+                rs->setFilter(filter);
+            rs->moveNext();
+            rs->moveFirst();
+            return rs;
+        };
+        auto unlisted = [&](const QString& source, Kind kind, const QString& filter) {
+            auto rs = openOn(connection, source, kind);
+            if (!filter.isEmpty()) {
+                rs->setFilter(filter);
+                rs->requery(); // the filter stays, the listing goes
+            }
+            return rs;
+        };
+        auto same = [](Recordset& a, Recordset& b, const QString& field) {
+            QCOMPARE(a.bof(), b.bof());
+            QCOMPARE(a.eof(), b.eof());
+            QCOMPARE(a.recordCount(), b.recordCount());
+            QCOMPARE(a.absolutePosition(), b.absolutePosition());
+            if (!a.eof() && !a.bof())
+                QCOMPARE(a.text(field), b.text(field));
+        };
+
+        const struct {
+            QString source;
+            Kind kind;
+            QString filter;
+            QString field; // found by, and compared
+        } cases[] = {
+            {kByLastName, Kind::Text, {}, "TenantPrimaryParkVehPlateNo"},
+            {kByLastName, Kind::Text, {}, "TenantPrimaryParkStallNo"},
+            {"SELECT * FROM TenantTable ORDER BY TenantSuiteNo",
+             Kind::Text,
+             {},
+             "TenantPrimaryParkStallNo"},
+            {"TenantTable", Kind::Table, {}, "TenantPrimaryParkVehPlateNo"},
+            {"Select * FROM VisitorParking ORDER BY VisitorParkingDate", Kind::Text,
+             "VisitorParkingVehPlateNo = #Abc#", "TenantSuiteNo"},
+            {"VisitorParking", Kind::Table, "VisitorParkingVehPlateNo = #ABC#", "TenantSuiteNo"},
+        };
+        int found = 0;
+        for (const auto& c : cases) {
+            const QString prefix = c.field.startsWith("TenantSuite") ? QString()
+                                   : c.field.contains("Plate")       ? QStringLiteral("P")
+                                                                     : QStringLiteral("S");
+            for (int value = 0; value <= 8; ++value) {
+                const QString criterion = sk::criterion(c.field, prefix + QString::number(value));
+                auto a = unlisted(c.source, c.kind, c.filter);
+                auto b = listedTwin(c.source, c.kind, c.filter);
+                same(*a, *b, c.field);
+                a->find(criterion);
+                b->find(criterion);
+                same(*a, *b, c.field);
+                found += a->eof() ? 0 : 1;
+            }
+            auto a = unlisted(c.source, c.kind, c.filter);
+            auto b = listedTwin(c.source, c.kind, c.filter);
+            a->moveLast();
+            b->moveLast();
+            same(*a, *b, c.field);
+            a->moveFirst();
+            b->moveFirst();
+            same(*a, *b, c.field);
+        }
+        QVERIFY(found > 20);
+    }
+
+    void rowsAddedByTheRecordsetAreFoundAfterTheOthers()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env.databasePath());
+        auto table = openOn(connection, "TenantTable", Kind::Table);
+        addTenant(*table, "1", "Baker", "SHARED");
+        addTenant(*table, "2", "Carter", "OTHER");
+
+        auto rs = openOn(connection, kByLastName);
+        addTenant(*rs, "3", "Aaron", "SHARED");
+        addTenant(*rs, "4", "Abbot", "OWN");
+        rs->moveFirst(); // not listed yet: the first of the rows present when it opened
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Baker"));
+        QCOMPARE(rs->recordCount(), 4);
+        rs->find("TenantPrimaryParkVehPlateNo = #OWN#");
+        QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("4"));
+        QCOMPARE(rs->absolutePosition(), 4);
+        rs->moveFirst();
+        rs->find("TenantPrimaryParkVehPlateNo = #SHARED#"); // the older row comes first
+        QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("1"));
+        QCOMPARE(rs->absolutePosition(), 1);
+        rs->moveLast();
+        QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("4"));
+        QCOMPARE(rs->absolutePosition(), 4);
+        rs->movePrevious(); // now listed
+        QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("3"));
+        QCOMPARE(rs->absolutePosition(), 3);
+    }
+
     void findAndFilterUseTheIndexes()
     {
-        // Every statement the recordset runs for finds, filters and ordering is served by an
-        // index: no statement walks a whole table in the order of its rows.
+        // Every statement the recordset runs for finds, filters, ordering, counts and
+        // positions is served by an index: no statement walks a whole table in the order of
+        // its rows, and only the few matches of a criterion are ever sorted.
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         auto connection = openDatabase(env.databasePath());
@@ -622,21 +760,34 @@ private slots:
 
         auto tenants = openOn(connection, kByLastName);
         addTenant(*tenants, "1", "Adams", "P", "S");
+        addTenant(*tenants, "2", "Baker", "Q", "T");
         for (const char* field :
              {"TenantSuiteNo", "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
               "TenantPrimaryParkStallNo", "TenantAltParkStallNo"}) {
             tenants->requery();
             tenants->find(sk::criterion(field, QString::fromUtf8("é")));
+            tenants->requery();
+            tenants->find(sk::criterion(field, QStringLiteral("2")));
+            tenants->absolutePosition();
         }
+        tenants->requery();
+        tenants->moveLast();
+        tenants->recordCount();
+        tenants->absolutePosition();
         auto visits =
             openOn(connection, "Select * FROM VisitorParking ORDER BY VisitorParkingDate");
         visits->setFilter("VisitorParkingVehPlateNo = #ABC#");
+        visits->requery();
+        visits->recordCount();
         visits->setFilter(QString());
         visits->recordCount();
 
         int checked = 0;
         for (const QString& sql : statements) {
-            if (!sql.startsWith("SELECT rowid FROM"))
+            // A row read by its key, and the schema, need no checking.
+            static const QRegularExpression byKey(QStringLiteral("WHERE rowid = \\d+$"));
+            if (!sql.startsWith("SELECT") || sql.contains(byKey) || sql.contains("pragma_") ||
+                sql.contains("sqlite_master"))
                 continue;
             sqlite3_stmt* plan = nullptr;
             QCOMPARE(sqlite3_prepare_v2(connection->handle(),
@@ -650,16 +801,15 @@ private slots:
             sqlite3_finalize(plan);
             const QString why = sql + " -> " + details.join(" | ");
             for (const QString& line : details)
-                QVERIFY2(!line.startsWith("SCAN") || line.contains("INDEX"), qPrintable(why));
-            if (sql.contains(" IN (")) {
-                QVERIFY2(details.first().startsWith("SEARCH") && details.first().contains("INDEX"),
+                QVERIFY2(!line.startsWith("SCAN") || line.contains("INDEX") ||
+                             line == "SCAN CONSTANT ROW",
                          qPrintable(why));
-            } else {
+            // Only the matches of a criterion may be sorted.
+            if (!sql.contains(" IN ("))
                 QVERIFY2(!why.contains("TEMP B-TREE"), qPrintable(why));
-            }
             ++checked;
         }
-        QVERIFY(checked >= 8);
+        QVERIFY2(checked >= 25, qPrintable(QString::number(checked)));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "tenants/SearchFlags.h"
 #include "tenants/frmTenantRecord.h"
+#include "tenants/frmTenantSearch.h"
 
 #include <QLabel>
 
@@ -517,6 +518,46 @@ private slots:
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QCOMPARE(storedTenants().size(), 2);
+    }
+
+    // A load reads the file in one go and lets go of it before anything waits for the
+    // operator: the browser on screen, or the message that nothing was found.
+    void loadsLeaveTheFileFreeForWriters()
+    {
+        TestEnv env;
+        env.installEmptyDatabase();
+        storeTenants({tenant("1", "Adams"), tenant("2", "Baker")});
+        auto othersCanWrite = [&] {
+            sqlite3* other = nullptr;
+            sqlite3_open(qPrintable(env.databasePath()), &other);
+            sqlite3_busy_timeout(other, 0);
+            const bool free =
+                sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            return free;
+        };
+        {
+            frmTenantRecord all;
+            QVERIFY(all.load());
+            QVERIFY(othersCanWrite());
+            QCOMPARE(lastName(&all), QStringLiteral("Adams"));
+        }
+        frmTenantSearch search;
+        for (const char* suite : {"2", "9"}) {
+            search.txtTenantSuiteNumber()->setText(QString::fromLatin1(suite));
+            sk::tenants::searchBySuite = true;
+            bool freeWhileShown = false;
+            MessageBox::setOnShow(
+                [&](const MessageBox::Shown&) { freeWhileShown = othersCanWrite(); });
+            frmTenantRecord found;
+            const bool loaded = found.load();
+            MessageBox::setOnShow(nullptr);
+            QCOMPARE(loaded, QByteArray(suite) == "2");
+            QCOMPARE(freeWhileShown, !loaded); // the message was shown, the file free
+            QVERIFY(othersCanWrite());
+            sk::db::CloseDatabase();
+        }
     }
 
     void wrongYearStopsUpdate()

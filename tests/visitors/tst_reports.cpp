@@ -8,6 +8,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ReportPreview.h"
 
+#include <sqlite3.h>
+
 using sk::MessageBox;
 using sk::test::Tenant;
 namespace db = sk::db;
@@ -142,6 +144,24 @@ private slots:
         QCOMPARE(MessageBox::shownMessages()[0].text,
                  QStringLiteral("Could not locate the database"));
         QCOMPARE(MessageBox::shownMessages()[0].icon, MessageBox::Icon::Critical);
+    }
+
+    void anOpenReportLeavesTheFileFreeForWriters()
+    {
+        // The rows are read in one go under one read lock, released before the window shows.
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        sk::test::storeTenants(
+            {{"A1", "Adams", {}, {}, {}, {}, {}, {}}, {"B2", "Baker", {}, {}, {}, {}, {}, {}}});
+        sk::commands::showTenantReport(nullptr);
+        QCOMPARE(openPreviews().size(), 1);
+        QCOMPARE(openPreviews()[0]->document().rows().rowCount(), 2);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(env.databasePath().toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 0);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
     }
 
     void theReportKeepsItsRowsWhenAnotherScreenClosesTheDatabase()

@@ -1,0 +1,53 @@
+#pragma once
+
+// The limit each lookup is compared with: the same query done directly with SQLite's C API,
+// on an open connection with prepared statements, over the same file and indexes.
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace bench {
+
+class RawSqlite {
+public:
+    explicit RawSqlite(const std::string& path);
+    ~RawSqlite();
+    RawSqlite(const RawSqlite&) = delete;
+    RawSqlite& operator=(const RawSqlite&) = delete;
+
+    // What the tenant browser shows after a search: the first tenant in last-name order
+    // whose field equals the value (the second field when the first matches nothing), all
+    // its fields, its position in that order and the number of tenants. False: no match.
+    bool tenantSearch(const char* field, const char* secondField, const std::string& value);
+    // The browser opened on all tenants: the first in last-name order and the count.
+    bool tenantFirst();
+    // "Last >>": the last tenant in last-name order.
+    bool tenantLast();
+    // Whether a tenant has the plate as primary or alternate plate.
+    bool plateRegistered(const std::string& plate);
+    // The visitor search: the keys of the plate's visits in date order (all of them, so the
+    // grid can scroll to any), the fields of the first `visible` rows, and the tenant check.
+    // Returns the number of visits.
+    int visitorSearch(const std::string& plate, int visible);
+    // The Tenant Report's rows: six fields of every tenant in last-name order.
+    int tenantReportRows();
+    void insertTenant(const std::array<std::string, 18>& fields);
+    void insertVisitor(const std::array<std::string, 7>& fields);
+
+private:
+    sqlite3_stmt* statement(const std::string& sql);
+    void bindText(sqlite3_stmt* s, int index, const std::string& text);
+    std::string text(sqlite3_stmt* s, int column);
+    void done(sqlite3_stmt* s);
+
+    sqlite3* m_db = nullptr;
+    std::map<std::string, sqlite3_stmt*> m_statements;
+    std::vector<std::string> m_row; // the fields last read, so that nothing is optimized away
+};
+
+} // namespace bench

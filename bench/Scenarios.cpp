@@ -1,0 +1,719 @@
+#include "Scenarios.h"
+
+#include "RawSqlite.h"
+
+#include "app/Application.h"
+#include "app/Commands.h"
+#include "data/Database.h"
+#include "data/Fields.h"
+#include "platform/AppPaths.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ReportBinding.h"
+#include "platform/ReportPreview.h"
+#include "tenants/SearchFlags.h"
+#include "tenants/TenantFields.h"
+#include "tenants/frmTenant.h"
+#include "tenants/frmTenantRecord.h"
+#include "tenants/frmTenantSearch.h"
+#include "visitors/Reports.h"
+#include "visitors/frmVisitorParkingAdd.h"
+#include "visitors/frmVisitorParkingSearch.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <stdexcept>
+
+namespace bench {
+
+// The program shows its dialogs modally through sk::execModal; the scenario process hands
+// them to whatever the current step needs.
+std::function<int(QDialog*)> g_modal;
+
+namespace {
+
+namespace f = sk::fields;
+using sk::MessageBox;
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what);
+}
+
+template <typename T> T* child(QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        fail(std::string("no control named ") + name);
+    return found;
+}
+
+void click(QObject* parent, const char* name)
+{
+    QPushButton* button = child<QPushButton>(parent, name);
+    if (!button->isEnabled())
+        fail(std::string(name) + " is disabled");
+    button->click();
+}
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+bool messageShown(const QString& text)
+{
+    for (const MessageBox::Shown& shown : MessageBox::shownMessages()) {
+        if (shown.text == text)
+            return true;
+    }
+    return false;
+}
+
+const QString kNotFound =
+    QStringLiteral("We did not find any matching records, \r\nplease try again");
+
+// ---- 1. Program start ----------------------------------------------------------------------
+
+long long monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+void startup(Context& c)
+{
+    const int maxReps = c.quick ? 1 : 30;
+    for (const bool notice : {false, true}) {
+        std::vector<double> noticeShown;
+        std::vector<double> mainShown;
+        long rss = 0;
+        double total = 0;
+        while (int(mainShown.size()) < maxReps &&
+               (int(mainShown.size()) < c.policy.minReps || total < c.policy.minSeconds * 1000)) {
+            QTemporaryDir home;
+            QDir(home.path()).mkpath(QStringLiteral("config"));
+            QDir(home.path()).mkpath(QStringLiteral("runtime"));
+            QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile ini(home.filePath(QStringLiteral("config/Stallkeeper.ini")));
+            if (!ini.open(QIODevice::WriteOnly))
+                fail("cannot write the settings file");
+            ini.write(notice ? "[Options]\nShow%20Tips%20at%20Startup=1\n"
+                             : "[Options]\nShow%20Tips%20at%20Startup=0\n");
+            ini.close();
+
+            const long long start = monotonicNs();
+            const ChildRun run = runChild(
+                {c.self, "startup-child", "--folder", c.programFolder.toStdString()},
+                {{"QT_QPA_PLATFORM", "offscreen"},
+                 {"XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toStdString()},
+                 {"XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toStdString()},
+                 {"HOME", home.path().toStdString()}},
+                true);
+            long long noticeAt = 0;
+            long long answeredAt = 0;
+            long long mainAt = 0;
+            if (run.exitCode != 0 ||
+                std::sscanf(run.output.c_str(), "SHOWN %lld %lld %lld", &noticeAt, &answeredAt,
+                            &mainAt) != 3 ||
+                mainAt == 0 || (notice != (noticeAt != 0)))
+                fail("the program did not start as expected: " + run.output);
+            if (notice) {
+                // Two waits: for the notice, and after OK for the main window.
+                noticeShown.push_back(double(noticeAt - start) / 1e6);
+                mainShown.push_back(double(mainAt - answeredAt) / 1e6);
+            } else {
+                mainShown.push_back(double(mainAt - start) / 1e6);
+            }
+            total += double(mainAt - start) / 1e6;
+            rss = std::max(rss, run.maxRssKb);
+        }
+        if (notice) {
+            printResult("startup.notice_shown", "program", summarize(noticeShown));
+            printResult("startup.after_notice", "program", summarize(mainShown));
+        } else {
+            printResult("startup.quiet", "program", summarize(mainShown));
+        }
+        printValue("startup", notice ? "rss_kb_notice" : "rss_kb_quiet", double(rss));
+    }
+}
+
+// ---- 2. Tenant browser ---------------------------------------------------------------------
+
+void browse(Context& c)
+{
+    RawSqlite raw(c.databasePath);
+    measure("browse.load.wait", c.policy, [&] {
+        Clock::time_point shown;
+        g_modal = [&](QDialog* dialog) {
+            dialog->show();
+            settle();
+            shown = Clock::now();
+            click(dialog, "cmdExit");
+            return int(QDialog::Rejected);
+        };
+        const auto start = Clock::now();
+        sk::commands::showTenantRecords();
+        if (shown == Clock::time_point())
+            fail("the tenant browser was not shown");
+        return std::chrono::duration<double, std::milli>(shown - start).count();
+    });
+    measure(
+        "browse.load", c.policy,
+        [&] {
+            frmTenantRecord record;
+            const auto start = Clock::now();
+            const bool loaded = record.load();
+            const double ms = millisecondsSince(start);
+            if (!loaded)
+                fail("the tenant browser did not load");
+            sk::db::CloseDatabase();
+            return ms;
+        },
+        [&] {
+            const auto start = Clock::now();
+            raw.tenantFirst();
+            return millisecondsSince(start);
+        });
+    // "Last >>" in a browser just opened: the click until the last tenant is painted, and
+    // the click's own work (the move and the boxes filled) against the raw query.
+    QString counter;
+    auto last = [&](bool painted) {
+        double ms = 0;
+        g_modal = [&](QDialog* dialog) {
+            dialog->show();
+            settle();
+            const auto start = Clock::now();
+            click(dialog, "cmdNavigate_3");
+            if (painted)
+                settle();
+            ms = millisecondsSince(start);
+            counter = child<QLabel>(dialog, "lblRecordNumber")->text();
+            click(dialog, "cmdExit");
+            return int(QDialog::Rejected);
+        };
+        sk::commands::showTenantRecords();
+        return ms;
+    };
+    measure("browse.last.wait", c.policy, [&] { return last(true); });
+    measure(
+        "browse.last", c.policy, [&] { return last(false); },
+        [&] {
+            const auto start = Clock::now();
+            raw.tenantLast();
+            return millisecondsSince(start);
+        });
+    const QString n = q(c.value("tenants"));
+    if (counter != QStringLiteral("Tenant Record: %1 of %1").arg(n))
+        fail("Last >> showed " + counter.toStdString());
+}
+
+// ---- 3. Tenant search ----------------------------------------------------------------------
+
+struct TenantSearch {
+    const char* metric;
+    const char* box;
+    const char* button;
+    bool* flag;
+    const char* field;
+    const char* secondField;
+    const char* infoKey;
+    bool found;
+};
+
+void tenantSearch(Context& c)
+{
+    RawSqlite raw(c.databasePath);
+    const TenantSearch searches[] = {
+        {"tenant_search.primary_plate", "txtTenantLicensePlateNo", "cmdSearchLicensePlateNo",
+         &sk::tenants::searchByPlate, "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
+         "tenant_primary_plate", true},
+        {"tenant_search.alt_plate", "txtTenantLicensePlateNo", "cmdSearchLicensePlateNo",
+         &sk::tenants::searchByPlate, "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
+         "tenant_alt_plate", true},
+        {"tenant_search.stall", "txtTenantParkingNumber", "cmdSearchParkingNo",
+         &sk::tenants::searchByStall, "TenantPrimaryParkStallNo", "TenantAltParkStallNo",
+         "tenant_stall", true},
+        {"tenant_search.suite", "txtTenantSuiteNumber", "cmdSearchSuiteNo",
+         &sk::tenants::searchBySuite, "TenantSuiteNo", nullptr, "tenant_suite", true},
+        {"tenant_search.miss", "txtTenantLicensePlateNo", "cmdSearchLicensePlateNo",
+         &sk::tenants::searchByPlate, "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
+         "miss_plate", false},
+    };
+    for (const TenantSearch& s : searches) {
+        const QString value = q(c.value(s.infoKey));
+        // The operator's wait: the click on Search until the browser shows the tenant (or
+        // the message that nothing was found), the browser's construction included.
+        measure(std::string(s.metric) + ".wait", c.policy, [&] {
+            frmTenantSearch search;
+            search.show();
+            settle();
+            child<QLineEdit>(&search, s.box)->setText(value);
+            Clock::time_point shown;
+            QString counter;
+            g_modal = [&](QDialog* dialog) {
+                dialog->show();
+                settle();
+                shown = Clock::now();
+                counter = child<QLabel>(dialog, "lblRecordNumber")->text();
+                click(dialog, "cmdExit");
+                return int(QDialog::Rejected);
+            };
+            MessageBox::clearShown();
+            MessageBox::setOnShow([&](const MessageBox::Shown&) { shown = Clock::now(); });
+            const auto start = Clock::now();
+            click(&search, s.button);
+            MessageBox::setOnShow(nullptr);
+            if (shown == Clock::time_point())
+                fail(std::string(s.metric) + ": nothing was shown");
+            if (s.found ? counter.isEmpty() : !messageShown(kNotFound))
+                fail(std::string(s.metric) + ": unexpected outcome");
+            return std::chrono::duration<double, std::milli>(shown - start).count();
+        });
+        // The lookup itself: the browser's load in search mode, on a constructed form.
+        measure(
+            s.metric, c.policy,
+            [&] {
+                frmTenantSearch search;
+                child<QLineEdit>(&search, s.box)->setText(value);
+                frmTenantRecord record;
+                *s.flag = true;
+                MessageBox::clearShown();
+                const auto start = Clock::now();
+                const bool loaded = record.load();
+                const double ms = millisecondsSince(start);
+                if (loaded != s.found)
+                    fail(std::string(s.metric) + ": unexpected outcome of the load");
+                sk::db::CloseDatabase();
+                sk::tenants::clearSearchFlags();
+                return ms;
+            },
+            [&] {
+                const auto start = Clock::now();
+                const bool found = raw.tenantSearch(s.field, s.secondField, c.value(s.infoKey));
+                const double ms = millisecondsSince(start);
+                if (found != s.found)
+                    fail(std::string(s.metric) + ": the raw query disagrees");
+                return ms;
+            });
+    }
+}
+
+// ---- 4. IsPlateRegistered ------------------------------------------------------------------
+
+void plateRegistered(Context& c)
+{
+    RawSqlite raw(c.databasePath);
+    const struct {
+        const char* metric;
+        const char* infoKey;
+        bool registered;
+    } cases[] = {
+        {"plate_registered.primary", "tenant_primary_plate", true},
+        {"plate_registered.alt", "tenant_alt_plate", true},
+        {"plate_registered.miss", "miss_plate", false},
+    };
+    for (const auto& k : cases) {
+        const QString plate = q(c.value(k.infoKey));
+        measure(
+            k.metric, c.policy,
+            [&] {
+                const auto start = Clock::now();
+                const bool registered = sk::db::IsPlateRegistered(plate);
+                const double ms = millisecondsSince(start);
+                if (registered != k.registered)
+                    fail(std::string(k.metric) + ": wrong answer");
+                sk::db::CloseDatabase();
+                return ms;
+            },
+            [&] {
+                const auto start = Clock::now();
+                const bool registered = raw.plateRegistered(c.value(k.infoKey));
+                const double ms = millisecondsSince(start);
+                if (registered != k.registered)
+                    fail(std::string(k.metric) + ": the raw query disagrees");
+                return ms;
+            });
+    }
+}
+
+// ---- 5. Visitor search ---------------------------------------------------------------------
+
+void visitorSearch(Context& c)
+{
+    RawSqlite raw(c.databasePath);
+    measure("visitor_search.load.wait", c.policy, [&] {
+        Clock::time_point shown;
+        g_modal = [&](QDialog* dialog) {
+            dialog->show();
+            settle();
+            shown = Clock::now();
+            click(dialog, "CancelButton");
+            return int(QDialog::Rejected);
+        };
+        const auto start = Clock::now();
+        sk::commands::showVisitorSearch();
+        if (shown == Clock::time_point())
+            fail("the visitor search was not shown");
+        return std::chrono::duration<double, std::milli>(shown - start).count();
+    });
+    measure("visitor_search.load", c.policy, [&] {
+        frmVisitorParkingSearch dialog;
+        const auto start = Clock::now();
+        const bool loaded = dialog.load();
+        const double ms = millisecondsSince(start);
+        if (!loaded)
+            fail("the visitor search did not load");
+        dialog.unload();
+        return ms;
+    });
+
+    frmVisitorParkingSearch dialog;
+    if (!dialog.load())
+        fail("the visitor search did not load");
+    dialog.show();
+    settle();
+    auto* grid = child<QTableView>(&dialog, "msgVisitorParkingSearch");
+    const struct {
+        const char* metric;
+        const char* plateKey;
+        const char* countKey;
+    } searches[] = {
+        {"visitor_search.ten", "ten_plate", "ten_visits"},
+        {"visitor_search.hot", "hot_plate", "hot_visits"},
+    };
+    for (const auto& s : searches) {
+        const QString plate = q(c.value(s.plateKey));
+        const int expected = std::stoi(c.value(s.countKey));
+        child<QLineEdit>(&dialog, "txtVisitorParkingVehPlateNo")->setText(plate);
+        QAbstractItemModel* model = grid->model();
+        // The click until the grid has been painted with the rows on screen.
+        measure(std::string(s.metric) + ".wait", c.policy, [&] {
+            const auto start = Clock::now();
+            click(&dialog, "cmdSearch");
+            settle();
+            return millisecondsSince(start);
+        });
+        // The lookup: the click, and the grid filled with what its ten visible rows show,
+        // as the view asks for it when it paints.
+        measure(
+            s.metric, c.policy,
+            [&] {
+                const auto start = Clock::now();
+                click(&dialog, "cmdSearch");
+                const int visible = std::min(model->rowCount(), 10);
+                for (int row = 0; row < visible; ++row) {
+                    for (int column = 0; column < model->columnCount(); ++column) {
+                        const QModelIndex index = model->index(row, column);
+                        for (int role : {Qt::DisplayRole, Qt::BackgroundRole, Qt::FontRole})
+                            model->data(index, role);
+                    }
+                }
+                const double ms = millisecondsSince(start);
+                settle(); // painted before the next search, untimed
+                return ms;
+            },
+            [&] {
+                const auto start = Clock::now();
+                const int found = raw.visitorSearch(c.value(s.plateKey), 10);
+                const double ms = millisecondsSince(start);
+                if (found != expected)
+                    fail(std::string(s.metric) + ": the raw query found " + std::to_string(found));
+                return ms;
+            });
+        if (model->rowCount() != expected ||
+            model->data(model->index(0, 3), Qt::DisplayRole).toString() != plate)
+            fail(std::string(s.metric) + ": the grid shows " + std::to_string(model->rowCount()) +
+                 " rows");
+        printValue(s.metric, "rows", model->rowCount());
+    }
+    dialog.unload();
+}
+
+// ---- 6. Tenant Report ----------------------------------------------------------------------
+
+void closeReportWindows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<sk::report::PreviewWindow*>(w))
+            w->close();
+    }
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tenantReport(Context& c)
+{
+    RawSqlite raw(c.databasePath);
+    int pages = 0;
+    // The layout: the rows read in the report's order and every page laid out.
+    measure(
+        "tenant_report.layout", c.policy,
+        [&] {
+            const auto start = Clock::now();
+            sk::db::openConnection();
+            sk::db::openTenantRecordset(f::AllTenantsByLastName, sk::Recordset::CommandType::Text);
+            const auto document =
+                sk::report::bind(sk::visitors::drTenant::definition(), *sk::db::rsTenant);
+            pages = document->pageCount();
+            const double ms = millisecondsSince(start);
+            sk::db::CloseDatabase();
+            return ms;
+        },
+        [&] {
+            const auto start = Clock::now();
+            raw.tenantReportRows();
+            return millisecondsSince(start);
+        });
+    printValue("tenant_report.layout", "pages", pages);
+    if (pages < 1)
+        fail("the report has no pages");
+    // The operator's wait: the command until the preview shows the first page.
+    measure("tenant_report.wait", c.policy, [&] {
+        const auto start = Clock::now();
+        sk::commands::showTenantReport(nullptr);
+        settle();
+        const double ms = millisecondsSince(start);
+        bool shown = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown = shown || (qobject_cast<sk::report::PreviewWindow*>(w) && w->isVisible());
+        if (!shown)
+            fail("the report window was not shown");
+        closeReportWindows();
+        return ms;
+    });
+}
+
+// ---- 7. Adding a tenant and a visitor ------------------------------------------------------
+
+void adding(Context& c)
+{
+    RawSqlite raw(c.databasePath);
+    const QString added = QStringLiteral("Your Record Was Successfully Added");
+    int next = 0;
+    const QStringList tenant = {
+        QString(), // the suite, new each time
+        QStringLiteral("Okafor"),
+        QStringLiteral("Grace"),
+        QStringLiteral("Daniel"),
+        QStringLiteral("Okafor"),
+        QStringLiteral("604-555-0199"),
+        QStringLiteral("4471"),
+        QStringLiteral("New Tenant"),
+        QStringLiteral("P2-118"),
+        QStringLiteral("BNCH 101"),
+        QStringLiteral("Blue"),
+        QStringLiteral("Subaru"),
+        QStringLiteral("2019"),
+        QStringLiteral("P2-119"),
+        QStringLiteral("BNCH 102"),
+        QStringLiteral("Red"),
+        QStringLiteral("Honda"),
+        QStringLiteral("2008"),
+    };
+    measure(
+        "add.tenant", c.policy,
+        [&] {
+            frmTenant form;
+            form.show();
+            settle();
+            const QList<sk::tenants::BoxField> boxes = sk::tenants::tenantBoxesInFieldOrder(&form);
+            for (qsizetype i = 0; i < boxes.size(); ++i)
+                sk::tenants::setBoxText(boxes[i].box,
+                                        i == 0 ? QStringLiteral("BN-%1").arg(++next) : tenant[i]);
+            MessageBox::clearShown();
+            const auto start = Clock::now();
+            click(&form, "cmdTenantAdd");
+            const double ms = millisecondsSince(start);
+            if (!messageShown(added))
+                fail("the tenant was not added");
+            return ms;
+        },
+        [&] {
+            std::array<std::string, 18> fields;
+            for (qsizetype i = 0; i < tenant.size(); ++i)
+                fields[size_t(i)] = tenant[i].toStdString();
+            fields[0] = "RW-" + std::to_string(++next);
+            const auto start = Clock::now();
+            raw.insertTenant(fields);
+            return millisecondsSince(start);
+        });
+    measure(
+        "add.visitor", c.policy,
+        [&] {
+            frmVisitorParkingAdd form;
+            form.load();
+            form.show();
+            settle();
+            child<QLineEdit>(&form, "txtTenantSuiteNo")->setText(QStringLiteral("1204"));
+            child<QLineEdit>(&form, "txtVisitorParkingVehPlateNo")
+                ->setText(QStringLiteral("VST 4%1").arg(++next % 100, 2, 10, QLatin1Char('0')));
+            child<QLineEdit>(&form, "txtVisitorParkingVehColor")->setText(QStringLiteral("Grey"));
+            child<QLineEdit>(&form, "txtVisitorParkingVehMake")->setText(QStringLiteral("Mazda"));
+            MessageBox::clearShown();
+            const auto start = Clock::now();
+            click(&form, "cmdAdd");
+            const double ms = millisecondsSince(start);
+            if (!messageShown(added))
+                fail("the visitor was not added");
+            return ms;
+        },
+        [&] {
+            const auto start = Clock::now();
+            raw.insertVisitor({"2025-01-15", "14:05:00", "1204", "VST 401", "Grey", "Mazda", "No"});
+            return millisecondsSince(start);
+        });
+}
+
+// ---- 8. Backup -----------------------------------------------------------------------------
+
+void backup(Context& c)
+{
+    const QString source = QDir(c.programFolder).filePath(QStringLiteral("SK.mdb"));
+    const QString target = QDir(c.programFolder).filePath(QStringLiteral("SK.bak"));
+    RepeatPolicy policy = c.policy;
+    policy.minReps = c.quick ? 1 : 5;
+    policy.maxReps = c.quick ? 1 : 7;
+    policy.minSeconds = 0;
+    auto copyWithCp = [&] {
+        const ChildRun run = runChild({"/bin/cp", source.toStdString(), target.toStdString()});
+        if (run.exitCode != 0)
+            fail("cp failed");
+    };
+    measure(
+        "backup.copy", policy,
+        [&] {
+            QFile::remove(target);
+            sk::FileDialog::queueAnswer(target);
+            MessageBox::clearShown();
+            const auto start = Clock::now();
+            sk::commands::backupDatabase(nullptr);
+            const double ms = millisecondsSince(start);
+            if (!messageShown(QStringLiteral("Backup Completed Successfully")))
+                fail("the backup failed");
+            return ms;
+        },
+        [&] {
+            QFile::remove(target);
+            const auto start = Clock::now();
+            copyWithCp();
+            return millisecondsSince(start);
+        });
+    // The program's copy is on the disk when it reports success; cp's is not until synced.
+    measure("backup.cp_sync", policy, [&] {
+        QFile::remove(target);
+        const auto start = Clock::now();
+        copyWithCp();
+        if (runChild({"/bin/sync", target.toStdString()}).exitCode != 0)
+            fail("sync failed");
+        return millisecondsSince(start);
+    });
+    QFile::remove(target);
+    printValue("backup.copy", "bytes", double(QFileInfo(source).size()));
+}
+
+// The start-up child's watcher: the first paint of the notice and of the main window.
+class StartWatcher : public QObject {
+public:
+    long long noticeAt = 0;
+    long long answeredAt = 0;
+    long long mainAt = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (auto* widget = qobject_cast<QWidget*>(watched)) {
+                QWidget* top = widget->window();
+                if (!noticeAt && top->inherits("frmQuickStart")) {
+                    noticeAt = monotonicNs();
+                    // Answered at once, as if the operator pressed OK.
+                    QTimer::singleShot(0, top, [this, top] {
+                        answeredAt = monotonicNs();
+                        click(top, "cmdOK");
+                    });
+                } else if (!mainAt && top->inherits("frmMain")) {
+                    mainAt = monotonicNs();
+                    QTimer::singleShot(0, top, [top] { top->close(); });
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+const std::string& Context::value(const std::string& key) const
+{
+    const auto it = info.find(key);
+    if (it == info.end())
+        fail("the data file's .info has no " + key);
+    return it->second;
+}
+
+const std::vector<Scenario>& scenarios()
+{
+    static const std::vector<Scenario> list = {
+        {"startup", "Program start", startup, false},
+        {"browse", "Tenant browser", browse, false},
+        {"tenant_search", "Tenant search", tenantSearch, false},
+        {"plate_registered", "IsPlateRegistered", plateRegistered, false},
+        {"visitor_search", "Visitor search", visitorSearch, false},
+        {"tenant_report", "Tenant Report", tenantReport, false},
+        {"adding", "Adding a tenant and a visitor", adding, true},
+        {"backup", "Backup", backup, false},
+    };
+    return list;
+}
+
+const Scenario* findScenario(const std::string& name)
+{
+    for (const Scenario& s : scenarios()) {
+        if (name == s.name)
+            return &s;
+    }
+    return nullptr;
+}
+
+int startupChild(int argc, char* argv[])
+{
+    QString folder;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--folder")
+            folder = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    // As main.cpp does; the data file's folder stands in for the executable's.
+    QApplication app(argc, argv);
+    sk::setApplicationFolderForTesting(folder);
+    sk::setApplicationBaseNameForTesting(QStringLiteral("Stallkeeper"));
+    StartWatcher watcher;
+    app.installEventFilter(&watcher);
+    sk::prepareApplication(app);
+    const int rc = sk::runApplication(app);
+    std::printf("SHOWN %lld %lld %lld\n", watcher.noticeAt, watcher.answeredAt, watcher.mainAt);
+    return rc;
+}
+
+} // namespace bench

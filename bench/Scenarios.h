@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Harness.h"
+
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// What a scenario process works with.
+struct Context {
+    QString programFolder; // the application folder, holding SK.mdb
+    std::string databasePath;
+    std::string dataFile;                    // the generated file SK.mdb stands for
+    std::map<std::string, std::string> info; // the generator's .info values
+    RepeatPolicy policy;
+    std::string self; // this executable, for the start-up measurements
+    bool quick = false;
+
+    const std::string& value(const std::string& key) const;
+};
+
+struct Scenario {
+    const char* name;
+    const char* title;
+    void (*run)(Context&);
+    bool writes; // works on a copy of the data file
+};
+
+const std::vector<Scenario>& scenarios();
+const Scenario* findScenario(const std::string& name);
+
+// The program as main.cpp starts it, reporting when the Getting Started notice and the
+// main window were first painted (CLOCK_MONOTONIC nanoseconds), then closing at once.
+int startupChild(int argc, char* argv[]);
+
+} // namespace bench

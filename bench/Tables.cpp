@@ -1,0 +1,226 @@
+#include "Tables.h"
+
+#include "Scenarios.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace bench {
+
+namespace {
+
+struct Row {
+    const char* metric;
+    const char* title;
+};
+
+// The order and the wording of the published tables.
+const Row kWaitRows[] = {
+    {"startup.quiet", "Start to main window shown, Getting Started turned off"},
+    {"startup.notice_shown", "Start to Getting Started notice shown"},
+    {"startup.after_notice", "Getting Started's OK to main window shown"},
+    {"browse.load.wait", "Tenants: command to first tenant shown"},
+    {"browse.last.wait", "Tenant browser: \"Last >>\" to last tenant shown"},
+    {"tenant_search.primary_plate.wait", "Tenant search, primary plate: click to tenant shown"},
+    {"tenant_search.alt_plate.wait", "Tenant search, alternate plate: click to tenant shown"},
+    {"tenant_search.stall.wait", "Tenant search, stall: click to tenant shown"},
+    {"tenant_search.suite.wait", "Tenant search, suite: click to tenant shown"},
+    {"tenant_search.miss.wait", "Tenant search, no match: click to message"},
+    {"visitor_search.load.wait", "Visitor search: command to dialog shown"},
+    {"visitor_search.ten.wait", "Visitor search, 10 matches: click to grid painted"},
+    {"visitor_search.hot.wait", "Visitor search, 40,000 matches: click to grid painted"},
+    {"tenant_report.layout", "Tenant Report: rows read and all pages laid out"},
+    {"tenant_report.wait", "Tenant Report: command to first page shown"},
+    {"add.tenant", "Add Tenant: Add click (open, add, update, close)"},
+    {"add.visitor", "Add Visitor: Add click (open, add, update, close)"},
+};
+
+const Row kLookupRows[] = {
+    {"browse.load", "Browser load, all tenants (first tenant, n of m)"},
+    {"browse.last", "\"Last >>\" (the move and the boxes filled)"},
+    {"tenant_search.primary_plate", "Tenant search, primary plate (browser load)"},
+    {"tenant_search.alt_plate", "Tenant search, alternate plate (second find)"},
+    {"tenant_search.stall", "Tenant search, stall"},
+    {"tenant_search.suite", "Tenant search, suite"},
+    {"tenant_search.miss", "Tenant search, no match"},
+    {"plate_registered.primary", "IsPlateRegistered, primary plate"},
+    {"plate_registered.alt", "IsPlateRegistered, alternate plate"},
+    {"plate_registered.miss", "IsPlateRegistered, unregistered plate"},
+    {"visitor_search.ten", "Visitor search, 10 matches (Search click, visible rows read)"},
+    {"visitor_search.hot", "Visitor search, 40,000 matches (Search click, visible rows read)"},
+    {"tenant_report.layout", "Tenant Report layout (all rows read)"},
+    {"add.tenant", "Add Tenant (open, add, update, close)"},
+    {"add.visitor", "Add Visitor (open, add, update, close)"},
+};
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// Milliseconds with three significant figures or so.
+std::string ms(double value)
+{
+    if (value >= 100)
+        return fixed(value, 0);
+    if (value >= 10)
+        return fixed(value, 1);
+    if (value >= 1)
+        return fixed(value, 2);
+    return fixed(value, 3);
+}
+
+const Figure* findFigure(const Results& results, const std::string& label,
+                         const std::string& metric)
+{
+    const auto byLabel = results.find(label);
+    if (byLabel == results.end())
+        return nullptr;
+    // A scenario that failed publishes nothing.
+    for (const auto& [name, r] : byLabel->second) {
+        const auto it = r.figures.find(metric);
+        if (r.ok && it != r.figures.end())
+            return &it->second;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string formatMs(double value)
+{
+    return ms(value);
+}
+
+std::string renderTables(const Results& results, const std::vector<std::string>& labels,
+                         const std::map<std::string, Size>& sizes)
+{
+    std::ostringstream out;
+    auto header = [&](const char* first) {
+        out << "| " << first << " |";
+        for (const std::string& label : labels)
+            out << " " << label << " |";
+        out << "\n|---|";
+        for (size_t i = 0; i < labels.size(); ++i)
+            out << "---:|";
+        out << "\n";
+    };
+
+    out << "#### Median times (ms)\n\n";
+    header("Operation the operator waits for");
+    for (const Row& row : kWaitRows) {
+        bool any = false;
+        std::ostringstream line;
+        line << "| " << row.title << " |";
+        for (const std::string& label : labels) {
+            const Figure* f = findFigure(results, label, row.metric);
+            any = any || f;
+            line << " " << (f ? ms(f->program.median) : "") << " |";
+        }
+        if (any)
+            out << line.str() << "\n";
+    }
+
+    out << "\n#### Lookups against raw SQLite (program / raw, median ms)\n\n";
+    header("Lookup");
+    for (const Row& row : kLookupRows) {
+        bool any = false;
+        std::ostringstream line;
+        line << "| " << row.title << " |";
+        for (const std::string& label : labels) {
+            const Figure* f = findFigure(results, label, row.metric);
+            if (f && f->raw && f->raw->median > 0) {
+                any = true;
+                line << " **" << fixed(f->program.median / f->raw->median, 1) << "x** ("
+                     << ms(f->program.median) << " / " << ms(f->raw->median) << ") |";
+            } else {
+                line << " |";
+            }
+        }
+        if (any)
+            out << line.str() << "\n";
+    }
+
+    out << "\n#### Peak memory per scenario (max RSS, MB)\n\n";
+    header("Scenario");
+    for (const Scenario& s : scenarios()) {
+        if (std::string(s.name) == "backup")
+            continue;
+        bool any = false;
+        std::ostringstream line;
+        line << "| " << s.title << " |";
+        for (const std::string& label : labels) {
+            const auto byLabel = results.find(label);
+            const ScenarioResult* r = nullptr;
+            if (byLabel != results.end()) {
+                const auto it = byLabel->second.find(s.name);
+                if (it != byLabel->second.end() && it->second.ok)
+                    r = &it->second;
+            }
+            any = any || r;
+            line << " " << (r ? fixed(double(r->maxRssKb) / 1024.0, 0) : "") << " |";
+        }
+        if (any)
+            out << line.str() << "\n";
+    }
+
+    // Plate searches on the same tenants with ten times the visits.
+    std::ostringstream growth;
+    for (const std::string& small : labels) {
+        for (const std::string& large : labels) {
+            const Size a = sizes.at(small);
+            const Size b = sizes.at(large);
+            if (a.tenants != b.tenants || b.visits != 10 * a.visits)
+                continue;
+            for (const Row& row : kLookupRows) {
+                const std::string metric = row.metric;
+                if (metric.rfind("visitor_search.", 0) != 0 &&
+                    metric.rfind("plate_registered.", 0) != 0)
+                    continue;
+                const Figure* fa = findFigure(results, small, metric);
+                const Figure* fb = findFigure(results, large, metric);
+                if (fa && fb && fa->program.median > 0)
+                    growth << "| " << row.title << " | " << ms(fa->program.median) << " | "
+                           << ms(fb->program.median) << " | **"
+                           << fixed(fb->program.median / fa->program.median, 2) << "x** |\n";
+            }
+            if (!growth.str().empty())
+                out << "\n#### Growth of plate searches, " << small << " to " << large
+                    << " (median ms)\n\n| Search | " << small << " | " << large
+                    << " | growth |\n|---|---:|---:|---:|\n"
+                    << growth.str();
+            growth.str("");
+        }
+    }
+
+    const auto backupLabel = results.find("backup");
+    if (backupLabel != results.end()) {
+        const auto it = backupLabel->second.find("backup");
+        if (it != backupLabel->second.end() && it->second.ok) {
+            const ScenarioResult& r = it->second;
+            const auto copy = r.figures.find("backup.copy");
+            const auto synced = r.figures.find("backup.cp_sync");
+            const auto bytes = r.values.find("backup.copy/bytes");
+            if (copy != r.figures.end() && copy->second.raw && synced != r.figures.end()) {
+                const double mb = bytes != r.values.end() ? bytes->second / 1e6 : 0;
+                out << "\n#### Backup of a " << fixed(mb, 0) << " MB file (median ms)\n\n"
+                    << "| Copy | ms | ratio |\n|---|---:|---:|\n"
+                    << "| Backup Data... (copy with progress, synced to disk) | "
+                    << ms(copy->second.program.median) << " | |\n"
+                    << "| `cp` | " << ms(copy->second.raw->median) << " | "
+                    << fixed(copy->second.program.median / copy->second.raw->median, 2) << "x |\n"
+                    << "| `cp`, then `sync` of the copy | " << ms(synced->second.program.median)
+                    << " | "
+                    << fixed(copy->second.program.median / synced->second.program.median, 2)
+                    << "x |\n"
+                    << "\nPeak memory of the backup scenario: "
+                    << fixed(double(r.maxRssKb) / 1024.0, 0) << " MB.\n";
+            }
+        }
+    }
+    return out.str();
+}
+
+} // namespace bench

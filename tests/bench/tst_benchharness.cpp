@@ -1,0 +1,132 @@
+// The benchmark's own plumbing: medians, the lines a scenario process prints, the child
+// processes and their peak memory, and the tables published from the results.
+
+#include "Harness.h"
+#include "Tables.h"
+
+#include <QtTest>
+
+using namespace bench;
+
+namespace {
+
+Stats stats(double median)
+{
+    Stats s;
+    s.n = 5;
+    s.median = median;
+    s.min = median;
+    s.max = median;
+    return s;
+}
+
+ScenarioResult scenario(const std::string& name, long rssKb, std::map<std::string, Figure> figures,
+                        bool ok = true)
+{
+    ScenarioResult r;
+    r.scenario = name;
+    r.maxRssKb = rssKb;
+    r.ok = ok;
+    r.figures = std::move(figures);
+    return r;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+class TestBenchHarness : public QObject {
+    Q_OBJECT
+
+private slots:
+    void medians()
+    {
+        QCOMPARE(summarize({5, 1, 3}).median, 3.0);
+        QCOMPARE(summarize({4, 1, 3, 2}).median, 2.5);
+        const Stats s = summarize({7, 2, 9, 4});
+        QCOMPARE(s.n, 4);
+        QCOMPARE(s.min, 2.0);
+        QCOMPARE(s.max, 9.0);
+        QCOMPARE(summarize({}).n, 0);
+    }
+
+    void scenarioOutputIsRead()
+    {
+        ScenarioResult r;
+        parseOutput("noise from the toolkit\n"
+                    "RESULT b.second program 3 2.5 2.0 3.0\n"
+                    "RESULT a.first program 11 1.25 1.0 9.0\n"
+                    "RESULT a.first raw 11 0.5 0.4 0.9\n"
+                    "RESULT broken program x\n"
+                    "VALUE a.first rows 40000\n",
+                    r);
+        QCOMPARE(r.metricsInOrder, (std::vector<std::string>{"b.second", "a.first"}));
+        QCOMPARE(r.figures.at("a.first").program.n, 11);
+        QCOMPARE(r.figures.at("a.first").program.median, 1.25);
+        QVERIFY(r.figures.at("a.first").raw.has_value());
+        QCOMPARE(r.figures.at("a.first").raw->median, 0.5);
+        QVERIFY(!r.figures.at("b.second").raw.has_value());
+        QCOMPARE(r.values.at("a.first/rows"), 40000.0);
+        QVERIFY(!r.figures.count("broken"));
+    }
+
+    void childProcessesReportOutputExitAndMemory()
+    {
+        const ChildRun run =
+            runChild({"/bin/sh", "-c", "echo \"$SK_WORD\"; echo noise >&2; exit 3"},
+                     {{"SK_WORD", "parking"}}, true);
+        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(run.output, std::string("parking\n"));
+        QVERIFY(run.maxRssKb > 0);
+        // The peak is the child's own: a child that holds 64 MB shows at least that.
+        const ChildRun big =
+            runChild({"/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=64M", "count=1"}, {}, true);
+        QCOMPARE(big.exitCode, 0);
+        QVERIFY2(big.maxRssKb > 64 * 1024, qPrintable(QString::number(big.maxRssKb)));
+        QVERIFY(runChild({"/nonexistent/program"}).exitCode != 0);
+    }
+
+    void tablesShowRatiosGrowthAndMemory()
+    {
+        Results results;
+        results["small"]["visitor_search"] =
+            scenario("visitor_search", 36 * 1024,
+                     {{"visitor_search.hot", {stats(4.0), stats(2.0)}},
+                      {"visitor_search.hot.wait", {stats(5.5), std::nullopt}}});
+        results["large"]["visitor_search"] =
+            scenario("visitor_search", 40 * 1024,
+                     {{"visitor_search.hot", {stats(6.0), stats(4.0)}},
+                      {"visitor_search.hot.wait", {stats(7.25), std::nullopt}}});
+        // A scenario that failed publishes nothing, not even what it measured before.
+        results["large"]["tenant_report"] = scenario(
+            "tenant_report", 50 * 1024, {{"tenant_report.layout", {stats(45), stats(7)}}}, false);
+        const std::map<std::string, Size> sizes = {{"small", {10000, 100000}},
+                                                   {"large", {10000, 1000000}}};
+        const std::string md = renderTables(results, {"small", "large"}, sizes);
+
+        QVERIFY2(contains(md, "| Visitor search, 40,000 matches: click to grid painted | 5.50 | "
+                              "7.25 |"),
+                 md.c_str());
+        QVERIFY2(contains(md, "**2.0x** (4.00 / 2.00) | **1.5x** (6.00 / 4.00) |"), md.c_str());
+        QVERIFY2(contains(md, "| 4.00 | 6.00 | **1.50x** |"), md.c_str());
+        QVERIFY2(contains(md, "Growth of plate searches, small to large"), md.c_str());
+        QVERIFY2(contains(md, "| Visitor search | 36 | 40 |"), md.c_str());
+        QVERIFY2(!contains(md, "Tenant Report layout"), md.c_str());
+        QVERIFY2(!contains(md, "| Tenant Report |"), md.c_str());
+        QVERIFY(!contains(md, "large to small"));
+    }
+
+    void millisecondsKeepThreeFigures()
+    {
+        QCOMPARE(formatMs(0.04251), std::string("0.043"));
+        QCOMPARE(formatMs(4.2551), std::string("4.26"));
+        QCOMPARE(formatMs(42.551), std::string("42.6"));
+        QCOMPARE(formatMs(425.51), std::string("426"));
+    }
+};
+
+QTEST_MAIN(TestBenchHarness)
+#include "tst_benchharness.moc"
