@@ -148,6 +148,16 @@ bool RawSqlite::tenantLast()
     return found;
 }
 
+long long RawSqlite::tenantCount()
+{
+    sqlite3_stmt* count = statement("SELECT count(*) FROM TenantTable");
+    sqlite3_int64 total = 0;
+    if (sqlite3_step(count) == SQLITE_ROW)
+        total = sqlite3_column_int64(count, 0);
+    done(count);
+    return total;
+}
+
 bool RawSqlite::plateRegistered(const std::string& plate)
 {
     for (const char* field : {"TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo"}) {

@@ -28,6 +28,8 @@ public:
     bool tenantFirst();
     // "Last >>": the last tenant in last-name order.
     bool tenantLast();
+    // The number of tenants ("n of m" after "Last >>").
+    long long tenantCount();
     // Whether a tenant has the plate as primary or alternate plate.
     bool plateRegistered(const std::string& plate);
     // The visitor search: the keys of the plate's visits in date order (all of them, so the

@@ -196,6 +196,52 @@ void browse(Context& c)
             raw.tenantFirst();
             return millisecondsSince(start);
         });
+    // The lookup alone: the data-layer calls the browser's load makes, without filling and
+    // tracking its eighteen boxes, against the same rows read raw.
+    volatile qsizetype sink = 0;
+    measure(
+        "browse.load.data", c.policy,
+        [&] {
+            const auto start = Clock::now();
+            sk::db::openConnection();
+            {
+                sk::ReadTransaction reading(sk::db::dbConnection);
+                sk::db::openTenantRecordset(f::AllTenantsByLastName,
+                                            sk::Recordset::CommandType::Text);
+                for (const QString& field : f::tenantFields())
+                    sink = sink + sk::db::rsTenant->text(field).size();
+                sink =
+                    sink + sk::db::rsTenant->absolutePosition() + sk::db::rsTenant->recordCount();
+            }
+            const double ms = millisecondsSince(start);
+            sk::db::CloseDatabase();
+            return ms;
+        },
+        [&] {
+            const auto start = Clock::now();
+            raw.tenantFirst();
+            return millisecondsSince(start);
+        });
+    measure(
+        "browse.last.data", c.policy,
+        [&] {
+            sk::db::openConnection();
+            sk::db::openTenantRecordset(f::AllTenantsByLastName, sk::Recordset::CommandType::Text);
+            const auto start = Clock::now();
+            sk::db::rsTenant->moveLast();
+            for (const QString& field : f::tenantFields())
+                sink = sink + sk::db::rsTenant->text(field).size();
+            sink = sink + sk::db::rsTenant->absolutePosition() + sk::db::rsTenant->recordCount();
+            const double ms = millisecondsSince(start);
+            sk::db::CloseDatabase();
+            return ms;
+        },
+        [&] {
+            const auto start = Clock::now();
+            raw.tenantLast();
+            sink = sink + raw.tenantCount();
+            return millisecondsSince(start);
+        });
     // "Last >>" in a browser just opened: the click until the last tenant is painted, and
     // the click's own work (the move and the boxes filled) against the raw query.
     QString counter;

@@ -36,8 +36,10 @@ const Row kWaitRows[] = {
 };
 
 const Row kLookupRows[] = {
-    {"browse.load", "Browser load, all tenants (first tenant, n of m)"},
-    {"browse.last", "\"Last >>\" (the move and the boxes filled)"},
+    {"browse.load.data", "Browser load, the lookup (first tenant's fields, n of m)"},
+    {"browse.last.data", "\"Last >>\", the lookup (the move, the fields, n of m)"},
+    {"browse.load", "Browser load with its 18 boxes filled (for information)"},
+    {"browse.last", "\"Last >>\" with its 18 boxes filled (for information)"},
     {"tenant_search.primary_plate", "Tenant search, primary plate (browser load)"},
     {"tenant_search.alt_plate", "Tenant search, alternate plate (second find)"},
     {"tenant_search.stall", "Tenant search, stall"},
