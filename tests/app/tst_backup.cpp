@@ -340,6 +340,19 @@ private slots:
         QCOMPARE(shown[1], qMakePair(kFailed, MessageBox::Icon::Critical));
         QCOMPARE(entries(locked), QStringList{"SK.bak"});
 
+        // A write-protected backup in a writable folder: renaming over it would bypass its mode.
+        const QString open = backup.path("open");
+        QVERIFY(QDir().mkdir(open));
+        QVERIFY(writeFile(open + "/SK.bak", old));
+        QVERIFY(QFile::setPermissions(open + "/SK.bak", QFile::ReadOwner));
+        MessageBox::queueAnswer(MessageBox::Button::Yes);
+        backup.run(open + "/SK.bak");
+        shown = messages();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[2], qMakePair(kFailed, MessageBox::Icon::Critical));
+        QCOMPARE(readFile(open + "/SK.bak"), old);
+        QCOMPARE(entries(open), QStringList{"SK.bak"});
+
         QVERIFY(
             QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
