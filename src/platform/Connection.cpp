@@ -240,23 +240,31 @@ void Connection::checkLength()
     qint64 pageSize = 0;
     qint64 pageCount = 0;
     QString journalMode;
+    sqlite3_int64 length = -1;
     try {
-        sqlite::Statement size(m_db, QStringLiteral("PRAGMA page_size"));
-        if (size.step())
-            pageSize = size.int64(0);
-        sqlite::Statement count(m_db, QStringLiteral("PRAGMA page_count"));
-        if (count.step())
-            pageCount = count.int64(0);
-        sqlite::Statement mode(m_db, QStringLiteral("PRAGMA journal_mode"));
-        if (mode.step())
-            journalMode = mode.text(0);
+        // A kept statement, as this runs at every open, also on a kept handle. (A plain
+        // "PRAGMA journal_mode" would be prepared anew at every run.)
+        sqlite::Statement pages(
+            m_db,
+            QStringLiteral("SELECT page_size, page_count, journal_mode "
+                           "FROM pragma_page_size, pragma_page_count, pragma_journal_mode"),
+            &m_native->statements);
+        if (pages.step()) {
+            pageSize = pages.int64(0);
+            pageCount = pages.int64(1);
+            journalMode = pages.text(2);
+        }
     } catch (const DbError& e) {
         throw DbError(kCannotOpen, QStringLiteral("%1: %2").arg(e.description, dataSource()),
                       e.source);
     }
     if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
         return; // pages may still wait in the write-ahead log
-    const qint64 length = QFileInfo(dataSource()).size();
+    // The length of the file SQLite has open, not of whatever the path names now.
+    sqlite3_file* open = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &open) != SQLITE_OK ||
+        !open || !open->pMethods || open->pMethods->xFileSize(open, &length) != SQLITE_OK)
+        length = QFileInfo(dataSource()).size();
     if (length != pageSize * pageCount)
         throw DbError(kCannotOpen, QStringLiteral("%1 is damaged: it is %2 bytes long, but its "
                                                   "%3 pages take %4.")

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -75,6 +76,83 @@ QString quoted(const QString& identifier)
     QString escaped = identifier;
     escaped.replace(u'"', QStringLiteral("\"\""));
     return u'"' + escaped + u'"';
+}
+
+// What a recordset derives from its table's description: worked out once per description,
+// since the screens open a recordset for nearly every action.
+struct Layout {
+    TableInfo info; // the description it was derived from
+    std::vector<Column> columns;
+    QHash<QString, int> columnByName; // by lower-case name
+    std::vector<bool> notNull;
+    QString readRowSql;
+    QString maxKeySql;
+};
+
+bool sameDescription(const TableInfo& a, const TableInfo& b)
+{
+    if (a.name != b.name || a.fields.size() != b.fields.size())
+        return false;
+    for (qsizetype i = 0; i < a.fields.size(); ++i) {
+        const TableInfo::Field& x = a.fields[i];
+        const TableInfo::Field& y = b.fields[i];
+        if (x.name != y.name || x.type != y.type || x.rowKey != y.rowKey || x.notNull != y.notNull)
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const Layout> layoutOf(const TableInfo& info)
+{
+    static QHash<QString, std::shared_ptr<const Layout>> known;
+    if (const auto it = known.constFind(info.name);
+        it != known.cend() && sameDescription((*it)->info, info))
+        return *it;
+
+    auto layout = std::make_shared<Layout>();
+    layout->info = info;
+    QStringList names;
+    for (const TableInfo::Field& field : info.fields) {
+        // The integer row key stays hidden: the program never sees it.
+        if (field.rowKey && field.type == QLatin1String("INTEGER"))
+            continue;
+        Column column{field.name, Kind::Text};
+        if (field.type == QLatin1String("DATE"))
+            column.kind = Kind::Date;
+        else if (field.type == QLatin1String("TIME"))
+            column.kind = Kind::Time;
+        layout->columnByName.insert(column.name.toLower(), int(layout->columns.size()));
+        layout->columns.push_back(column);
+        layout->notNull.push_back(field.notNull);
+        names.append(quoted(field.name));
+    }
+    layout->readRowSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                             .arg(names.join(u','), quoted(info.name));
+    layout->maxKeySql = QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(info.name));
+    if (known.size() > 16)
+        known.clear();
+    known.insert(info.name, layout);
+    return layout;
+}
+
+// The table and the order of a query text of the form SELECT * FROM table [ORDER BY field];
+// nullopt for any other text.
+std::optional<std::pair<QString, QString>> parseSource(const QString& source)
+{
+    static QHash<QString, std::pair<QString, QString>> known;
+    if (const auto it = known.constFind(source); it != known.cend())
+        return *it;
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\w+)(?:\s+ORDER\s+BY\s+(\w+))?\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(source);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::pair<QString, QString> parsed{m.captured(1), m.captured(2)};
+    if (known.size() > 64)
+        known.clear();
+    known.insert(source, parsed);
+    return parsed;
 }
 
 [[noreturn]] void noCurrentRecord()
@@ -206,12 +284,16 @@ struct Recordset::Private {
             parameters.append(QStringLiteral("?%1").arg(first + i));
             lowered.append(QStringLiteral("lower(?%1)").arg(first + i));
         }
-        // NOCASE stops comparing at a NUL character, so "A<NUL>B" would equal "A<NUL>C".
-        // lower() folds the same letters but keeps the whole text; the index still serves
-        // the first test.
         const QString column = quoted(columns[size_t(match.column)].name);
-        return QStringLiteral("%1 COLLATE NOCASE IN (%2) AND lower(%1) IN (%3)")
-            .arg(column, parameters.join(u','), lowered.join(u','));
+        const QString condition =
+            QStringLiteral("%1 COLLATE NOCASE IN (%2)").arg(column, parameters.join(u','));
+        // NOCASE stops comparing at a NUL character, so "A<NUL>B" would equal "A<NUL>C".
+        // Only a value holding a NUL can be fooled that way (a stored NUL never equals a
+        // letter); for it, lower() folds the same letters but keeps the whole text. The
+        // index still serves the first test, and the others skip the per-row lower().
+        if (!match.value.contains(QChar(0)))
+            return condition;
+        return condition + QStringLiteral(" AND lower(%1) IN (%2)").arg(column, lowered.join(u','));
     }
 
     static void bindMatch(sqlite::Statement& statement, const Match& match, int first)
@@ -568,15 +650,12 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     if (type == CommandType::Table) {
         tableName = source.trimmed();
     } else {
-        static const QRegularExpression form(
-            QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\w+)(?:\s+ORDER\s+BY\s+(\w+))?\s*;?\s*$)"),
-            QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = form.match(source);
-        if (!m.hasMatch())
+        const auto parsed = parseSource(source);
+        if (!parsed)
             throw DbError(kInvalidArgument,
                           QStringLiteral("The query text \"%1\" is not understood.").arg(source));
-        tableName = m.captured(1);
-        orderName = m.captured(2);
+        tableName = parsed->first;
+        orderName = parsed->second;
     }
 
     // One read of the file for the table's description and its last key.
@@ -585,35 +664,19 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     if (!info)
         throw DbError(kInvalidArgument,
                       QStringLiteral("There is no table named \"%1\".").arg(tableName));
+    const std::shared_ptr<const Layout> layout = layoutOf(*info);
     Private fresh;
     fresh.table = info->name;
-    std::vector<bool> notNull;
-    for (const TableInfo::Field& field : info->fields) {
-        // The integer row key stays hidden: the program never sees it.
-        if (field.rowKey && field.type == QLatin1String("INTEGER"))
-            continue;
-        Column column{field.name, Kind::Text};
-        if (field.type == QLatin1String("DATE"))
-            column.kind = Kind::Date;
-        else if (field.type == QLatin1String("TIME"))
-            column.kind = Kind::Time;
-        fresh.columnByName.insert(column.name.toLower(), int(fresh.columns.size()));
-        fresh.columns.push_back(column);
-        notNull.push_back(field.notNull);
-    }
+    fresh.columns = layout->columns;
+    fresh.columnByName = layout->columnByName;
     if (!orderName.isEmpty()) {
         fresh.orderColumn = fresh.columnIndex(orderName);
-        fresh.orderNeverNull = notNull[size_t(fresh.orderColumn)];
+        fresh.orderNeverNull = layout->notNull[size_t(fresh.orderColumn)];
     }
 
-    QStringList names;
-    for (const Column& c : fresh.columns)
-        names.append(quoted(c.name));
-    fresh.readRow = connection->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                            .arg(names.join(u','), quoted(fresh.table)));
+    fresh.readRow = connection->prepare(layout->readRowSql);
     {
-        sqlite::Statement last = connection->prepare(
-            QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(fresh.table)));
+        sqlite::Statement last = connection->prepare(layout->maxKeySql);
         if (last.step())
             fresh.maxKey = last.int64(0);
     }

@@ -386,6 +386,10 @@ private slots:
             << QString::fromUtf16(u"\t\n\r\x1b\0x", 6) << QString::fromUtf16(u"\t\n\r\x1b\0y", 6);
         QTest::newRow("nul first")
             << QString(QChar(0)) + QStringLiteral("B") << QString(QChar(0)) + QStringLiteral("C");
+        // A value without a NUL is compared by the index alone: a stored NUL must still differ.
+        QTest::newRow("NUL only stored") << QStringLiteral("A1B") << QString::fromUtf16(u"A\0B", 3);
+        QTest::newRow("NUL only stored, letter case")
+            << QStringLiteral("ab") << QString::fromUtf16(u"A\0", 2);
     }
     void criterionValuesMatchLiterally()
     {
