@@ -92,6 +92,25 @@ bool messageShown(const QString& text)
 const QString kNotFound =
     QStringLiteral("We did not find any matching records, \r\nplease try again");
 
+// Milliseconds from the command to its dialog shown and painted; the dialog is then closed
+// with its button `close`.
+double untilShown(const std::function<void()>& command, const char* close, const char* what)
+{
+    Clock::time_point shown;
+    g_modal = [&](QDialog* dialog) {
+        dialog->show();
+        settle();
+        shown = Clock::now();
+        click(dialog, close);
+        return int(QDialog::Rejected);
+    };
+    const auto start = Clock::now();
+    command();
+    if (shown == Clock::time_point())
+        fail(std::string(what) + " was not shown");
+    return std::chrono::duration<double, std::milli>(shown - start).count();
+}
+
 // ---- 1. Program start ----------------------------------------------------------------------
 
 long long monotonicNs()
@@ -165,19 +184,7 @@ void browse(Context& c)
 {
     RawSqlite raw(c.databasePath);
     measure("browse.load.wait", c.policy, [&] {
-        Clock::time_point shown;
-        g_modal = [&](QDialog* dialog) {
-            dialog->show();
-            settle();
-            shown = Clock::now();
-            click(dialog, "cmdExit");
-            return int(QDialog::Rejected);
-        };
-        const auto start = Clock::now();
-        sk::commands::showTenantRecords();
-        if (shown == Clock::time_point())
-            fail("the tenant browser was not shown");
-        return std::chrono::duration<double, std::milli>(shown - start).count();
+        return untilShown(sk::commands::showTenantRecords, "cmdExit", "the tenant browser");
     });
     measure(
         "browse.load", c.policy,
@@ -410,19 +417,7 @@ void visitorSearch(Context& c)
 {
     RawSqlite raw(c.databasePath);
     measure("visitor_search.load.wait", c.policy, [&] {
-        Clock::time_point shown;
-        g_modal = [&](QDialog* dialog) {
-            dialog->show();
-            settle();
-            shown = Clock::now();
-            click(dialog, "CancelButton");
-            return int(QDialog::Rejected);
-        };
-        const auto start = Clock::now();
-        sk::commands::showVisitorSearch();
-        if (shown == Clock::time_point())
-            fail("the visitor search was not shown");
-        return std::chrono::duration<double, std::milli>(shown - start).count();
+        return untilShown(sk::commands::showVisitorSearch, "CancelButton", "the visitor search");
     });
     measure("visitor_search.load", c.policy, [&] {
         frmVisitorParkingSearch dialog;
