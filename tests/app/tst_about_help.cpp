@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "app/HelpWindow.h"
 #include "app/frmAbout.h"
@@ -22,6 +23,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+using sk::test::folderEntries;
+
 namespace {
 
 // A program folder of its own with the built help in it, so the search index each test
@@ -35,11 +38,6 @@ QString installHelp(const sk::test::TestEnv& env)
             qFatal("cannot copy %s", qPrintable(from));
     }
     return folder.filePath(QStringLiteral("Stallkeeper.qhc"));
-}
-
-QStringList folderEntries(const QString& path)
-{
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 void touch(const QString& path, const QDateTime& when)

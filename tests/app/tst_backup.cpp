@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "app/FileCopy.h"
 #include "app/frmMain.h"
@@ -17,34 +18,12 @@
 
 using sk::MessageBox;
 
+using sk::test::folderEntries;
+using sk::test::randomBytes;
+using sk::test::readFile;
+using sk::test::writeFile;
+
 namespace {
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 QList<QPair<QString, MessageBox::Icon>> messages()
 {
@@ -129,7 +108,7 @@ private slots:
         QCOMPARE(chunks, 5);
         QVERIFY(progressShown);
         QVERIFY(!backup.window.findChild<QProgressDialog*>());
-        QCOMPARE(entries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
+        QCOMPARE(folderEntries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
     }
 
     void anExistingBackupIsReplacedOnlyAfterYes()
@@ -157,7 +136,7 @@ private slots:
         QCOMPARE(readFile(backup.path("SK.bak")), backup.database);
         QCOMPARE(MessageBox::shownMessages().size(), 2);
         QCOMPARE(MessageBox::shownMessages()[1].text, kDone);
-        QCOMPARE(entries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
+        QCOMPARE(folderEntries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
     }
 
     void typedNamesAndOtherFolders()
@@ -187,7 +166,7 @@ private slots:
         QCOMPARE(sk::FileDialog::shownDialogs().size(), 1);
         QVERIFY(MessageBox::shownMessages().isEmpty());
         QVERIFY(!copied);
-        QCOMPARE(entries(env.programFolder()), QStringList{"SK.mdb"});
+        QCOMPARE(folderEntries(env.programFolder()), QStringList{"SK.mdb"});
     }
 
     void aMissingDatabaseFails()
@@ -203,7 +182,7 @@ private slots:
         QVERIFY(shown[0].first.contains("does not exist"));
         QCOMPARE(shown[0].second, MessageBox::Icon::Critical);
         QCOMPARE(shown[1], qMakePair(kFailed, MessageBox::Icon::Critical));
-        QVERIFY(entries(env.programFolder()).isEmpty());
+        QVERIFY(folderEntries(env.programFolder()).isEmpty());
     }
 
     void theDatabaseIsNeverItsOwnBackup()
@@ -219,7 +198,7 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(env.databasePath()).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino); // still the file an open connection would hold
         QCOMPARE(readFile(env.databasePath()), backup.database);
-        QCOMPARE(entries(env.programFolder()), QStringList{"SK.mdb"});
+        QCOMPARE(folderEntries(env.programFolder()), QStringList{"SK.mdb"});
     }
 
     void aFullDiskLeavesTheOldBackupIntact()
@@ -242,14 +221,14 @@ private slots:
         QVERIFY(shown[1].first.startsWith("Cannot copy \"SK.mdb\""));
         QCOMPARE(shown[2], qMakePair(kFailed, MessageBox::Icon::Critical));
         QCOMPARE(readFile(backup.path("SK.bak")), old);
-        QCOMPARE(entries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
+        QCOMPARE(folderEntries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
 
         // Nor does a copy that fails before any backup existed leave a partial one.
         QVERIFY(QFile::remove(backup.path("SK.bak")));
         chunk = 0;
         backup.run(QStringLiteral("SK.bak"));
         QCOMPARE(messages().constLast().first, kFailed);
-        QCOMPARE(entries(env.programFolder()), QStringList{"SK.mdb"});
+        QCOMPARE(folderEntries(env.programFolder()), QStringList{"SK.mdb"});
     }
 
     void stoppingTheCopyLeavesTheOldBackupIntact()
@@ -272,7 +251,7 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[1], qMakePair(kFailed, MessageBox::Icon::Critical));
         QCOMPARE(readFile(backup.path("SK.bak")), old);
-        QCOMPARE(entries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
+        QCOMPARE(folderEntries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
     }
 
     void anyOtherErrorShowsItsOwnDescription()
@@ -290,7 +269,7 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[1], qMakePair(QStringLiteral("Out of memory"), MessageBox::Icon::None));
         QCOMPARE(readFile(backup.path("SK.bak")), old);
-        QCOMPARE(entries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
+        QCOMPARE(folderEntries(env.programFolder()), (QStringList{"SK.bak", "SK.mdb"}));
     }
 
     void anUnwritableFolderFailsAndKeepsTheOldBackup()
@@ -338,7 +317,7 @@ private slots:
         shown = messages();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[1], qMakePair(kFailed, MessageBox::Icon::Critical));
-        QCOMPARE(entries(locked), QStringList{"SK.bak"});
+        QCOMPARE(folderEntries(locked), QStringList{"SK.bak"});
 
         // A write-protected backup in a writable folder: renaming over it would bypass its mode.
         const QString open = backup.path("open");
@@ -351,7 +330,7 @@ private slots:
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[2], qMakePair(kFailed, MessageBox::Icon::Critical));
         QCOMPARE(readFile(open + "/SK.bak"), old);
-        QCOMPARE(entries(open), QStringList{"SK.bak"});
+        QCOMPARE(folderEntries(open), QStringList{"SK.bak"});
 
         QVERIFY(
             QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));

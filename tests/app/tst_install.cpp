@@ -1,10 +1,13 @@
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHelpEngineCore>
 #include <QImage>
 #include <QProcess>
+
+using sk::test::readFile;
 
 namespace {
 
@@ -31,12 +34,6 @@ Install runInstall(const QString& destDir, const QStringList& extra = {})
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromLocal8Bit(process.readAll())};
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QMap<QString, QString> desktopEntry(const QString& path)

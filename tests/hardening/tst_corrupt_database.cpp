@@ -4,6 +4,7 @@
 // crashes, and the file is neither modified nor recreated.
 #include "ScreenUse.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "data/Database.h"
 #include "data/Fields.h"
@@ -18,22 +19,13 @@ using sk::test::ScreenUse;
 namespace db = sk::db;
 namespace f = sk::fields;
 
+using sk::test::folderEntries;
+using sk::test::readFile;
+using sk::test::writeFile;
+
 namespace {
 
 const QString kCannotLocate = QStringLiteral("Could not locate the database");
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 
 // A real data file of many pages: the probe tenant and visit and 300 more tenants.
 QByteArray realDataFile(const sk::test::TestEnv& env)
@@ -73,12 +65,6 @@ QByteArray foreignDatabase(const QString& folder, const char* statements)
     const QByteArray bytes = readFile(path);
     QFile::remove(path);
     return bytes;
-}
-
-QStringList folderEntries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 // What every screen does with a data file it cannot use.

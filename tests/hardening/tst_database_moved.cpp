@@ -4,6 +4,7 @@
 // file that took the old one's place is left alone.
 #include "ScreenUse.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "data/Database.h"
 #include "data/Fields.h"
@@ -20,22 +21,13 @@ namespace f = sk::fields;
 using sk::test::detail::box;
 using sk::test::detail::click;
 
+using sk::test::folderEntries;
+using sk::test::readFile;
+using sk::test::writeFile;
+
 namespace {
 
 const QString kCannotLocate = QStringLiteral("Could not locate the database");
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 
 QStringList messageTexts()
 {
@@ -67,12 +59,6 @@ QString replacedMessage(const QString& path)
                           "window and open it again.\r\nSource: SQLite")
         .arg(sk::kConnectionInvalid)
         .arg(path);
-}
-
-QStringList folderEntries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 } // namespace

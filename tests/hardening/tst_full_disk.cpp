@@ -3,6 +3,7 @@
 // mounted in a private mount namespace) wherever the test may mount one, otherwise with the
 // copy's writes cut short by the test seam.
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "app/Commands.h"
 #include "app/FileCopy.h"
@@ -20,6 +21,11 @@
 
 using sk::MessageBox;
 
+using sk::test::folderEntries;
+using sk::test::randomBytes;
+using sk::test::readFile;
+using sk::test::writeFile;
+
 namespace {
 
 constexpr qsizetype kDiskSize = 1024 * 1024;
@@ -27,33 +33,6 @@ constexpr qsizetype kDatabaseSize = 3 * 1024 * 1024 + 123;
 constexpr qsizetype kOldBackupSize = 300 * 1024;
 
 const char* const kChildVariable = "SK_FULL_DISK_CHILD";
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 QStringList texts()
 {
@@ -85,7 +64,7 @@ void backUpOntoAFullDisk(const QString& disk)
     QCOMPARE(shown[2], QStringLiteral("Backup Operation Failed"));
     QCOMPARE(MessageBox::shownMessages()[2].icon, MessageBox::Icon::Critical);
     QVERIFY(readFile(backup) == old);
-    QCOMPARE(entries(disk), QStringList{"SK.bak"});
+    QCOMPARE(folderEntries(disk), QStringList{"SK.bak"});
 
     MessageBox::clearShown();
     sk::FileDialog::queueAnswer(QDir(disk).filePath("Tuesday.bak"));
@@ -93,7 +72,7 @@ void backUpOntoAFullDisk(const QString& disk)
     shown = texts();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1], QStringLiteral("Backup Operation Failed"));
-    QCOMPARE(entries(disk), QStringList{"SK.bak"});
+    QCOMPARE(folderEntries(disk), QStringList{"SK.bak"});
     QVERIFY(readFile(backup) == old);
     QVERIFY(readFile(env.databasePath()) == database);
 }
