@@ -64,6 +64,13 @@ void RawSqlite::done(sqlite3_stmt* s)
     sqlite3_clear_bindings(s);
 }
 
+void RawSqlite::keepRow(sqlite3_stmt* s, int count)
+{
+    m_row.clear();
+    for (int i = 0; i < count; ++i)
+        m_row.push_back(text(s, i));
+}
+
 bool RawSqlite::tenantSearch(const char* field, const char* secondField, const std::string& value)
 {
     std::string lastName;
@@ -79,9 +86,7 @@ bool RawSqlite::tenantSearch(const char* field, const char* secondField, const s
         bindText(s, 1, value);
         if (sqlite3_step(s) == SQLITE_ROW) {
             found = true;
-            m_row.clear();
-            for (int i = 0; i < kTenantFieldCount; ++i)
-                m_row.push_back(text(s, i));
+            keepRow(s, kTenantFieldCount);
             lastName = m_row[1];
             key = sqlite3_column_int64(s, kTenantFieldCount);
         }
@@ -105,47 +110,32 @@ bool RawSqlite::tenantSearch(const char* field, const char* secondField, const s
     if (sqlite3_step(ties) == SQLITE_ROW)
         position += sqlite3_column_int64(ties, 0);
     done(ties);
-    sqlite3_stmt* count = statement("SELECT count(*) FROM TenantTable");
-    sqlite3_int64 total = 0;
-    if (sqlite3_step(count) == SQLITE_ROW)
-        total = sqlite3_column_int64(count, 0);
-    done(count);
-    return position <= total;
+    return position <= tenantCount();
+}
+
+bool RawSqlite::tenantAtEnd(bool last)
+{
+    sqlite3_stmt* s = statement(std::string("SELECT ") + kTenantFields +
+                                (last ? " FROM TenantTable ORDER BY TenantLastName COLLATE NOCASE "
+                                        "DESC, rowid DESC LIMIT 1"
+                                      : " FROM TenantTable ORDER BY TenantLastName COLLATE NOCASE, "
+                                        "rowid LIMIT 1"));
+    const bool found = sqlite3_step(s) == SQLITE_ROW;
+    if (found)
+        keepRow(s, kTenantFieldCount);
+    done(s);
+    return found;
 }
 
 bool RawSqlite::tenantFirst()
 {
-    sqlite3_stmt* s = statement(std::string("SELECT ") + kTenantFields +
-                                " FROM TenantTable ORDER BY TenantLastName COLLATE NOCASE, "
-                                "rowid LIMIT 1");
-    const bool found = sqlite3_step(s) == SQLITE_ROW;
-    if (found) {
-        m_row.clear();
-        for (int i = 0; i < kTenantFieldCount; ++i)
-            m_row.push_back(text(s, i));
-    }
-    done(s);
-    sqlite3_stmt* count = statement("SELECT count(*) FROM TenantTable");
-    sqlite3_int64 total = 0;
-    if (sqlite3_step(count) == SQLITE_ROW)
-        total = sqlite3_column_int64(count, 0);
-    done(count);
-    return found && total > 0;
+    const bool found = tenantAtEnd(false);
+    return tenantCount() > 0 && found;
 }
 
 bool RawSqlite::tenantLast()
 {
-    sqlite3_stmt* s = statement(std::string("SELECT ") + kTenantFields +
-                                " FROM TenantTable ORDER BY TenantLastName COLLATE NOCASE DESC, "
-                                "rowid DESC LIMIT 1");
-    const bool found = sqlite3_step(s) == SQLITE_ROW;
-    if (found) {
-        m_row.clear();
-        for (int i = 0; i < kTenantFieldCount; ++i)
-            m_row.push_back(text(s, i));
-    }
-    done(s);
-    return found;
+    return tenantAtEnd(true);
 }
 
 long long RawSqlite::tenantCount()
@@ -187,11 +177,8 @@ int RawSqlite::visitorSearch(const std::string& plate, int visible)
         statement(std::string("SELECT ") + kVisitFields + " FROM VisitorParking WHERE rowid = ?1");
     for (size_t i = 0; i < keys.size() && int(i) < visible; ++i) {
         sqlite3_bind_int64(row, 1, keys[i]);
-        if (sqlite3_step(row) == SQLITE_ROW) {
-            m_row.clear();
-            for (int c = 0; c < kVisitFieldCount; ++c)
-                m_row.push_back(text(row, c));
-        }
+        if (sqlite3_step(row) == SQLITE_ROW)
+            keepRow(row, kVisitFieldCount);
         done(row);
     }
     plateRegistered(plate);

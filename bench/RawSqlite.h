@@ -46,6 +46,10 @@ private:
     void bindText(sqlite3_stmt* s, int index, const std::string& text);
     std::string text(sqlite3_stmt* s, int column);
     void done(sqlite3_stmt* s);
+    // Copies the first `count` columns of the statement's row into m_row.
+    void keepRow(sqlite3_stmt* s, int count);
+    // The first or the last tenant in last-name order; false for no tenant.
+    bool tenantAtEnd(bool last);
 
     sqlite3* m_db = nullptr;
     std::map<std::string, sqlite3_stmt*> m_statements;
