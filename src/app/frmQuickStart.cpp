@@ -1,5 +1,6 @@
 #include "app/frmQuickStart.h"
 
+#include "platform/DialogKeys.h"
 #include "platform/Settings.h"
 
 #include "ui_frmQuickStart.h"
@@ -62,22 +63,7 @@ bool frmQuickStart::load()
 
 void frmQuickStart::keyPressEvent(QKeyEvent* event)
 {
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        switch (event->key()) {
-        case Qt::Key_Escape:
-            // OK is not the cancel button: Esc leaves the notice open.
-            event->accept();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // Nor the default button: Enter presses it only while it has the focus.
-            if (focusWidget() == ui->cmdOK)
-                ui->cmdOK->click();
-            event->accept();
-            return;
-        default:
-            break;
-        }
-    }
-    QDialog::keyPressEvent(event);
+    // OK is neither the cancel nor the default button.
+    if (!sk::takeDialogKey(this, event))
+        QDialog::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "tenants/TenantDialog.h"
 
+#include "platform/DialogKeys.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -42,27 +43,9 @@ void TenantDialog::setUpBoxesAndButtons(std::span<const BoxTreatment> treatments
 
 void TenantDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        switch (event->key()) {
-        case Qt::Key_Escape:
-            event->accept();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // A button that has the focus answers Enter, as on any desktop; in a box, Enter
-            // reaches only a default button, if the screen has one.
-            if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-                if (button->isEnabled())
-                    button->click();
-                event->accept();
-                return;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    QDialog::keyPressEvent(event);
+    // In a box, Enter reaches only a default button, if the screen has one.
+    if (!sk::takeDialogKey(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 bool TenantDialog::eventFilter(QObject* watched, QEvent* event)

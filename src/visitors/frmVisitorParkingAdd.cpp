@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/FieldTreatments.h"
 #include "data/Fields.h"
+#include "platform/DialogKeys.h"
 #include "platform/MessageBox.h"
 
 #include "ui_frmVisitorParkingAdd.h"
@@ -53,21 +54,9 @@ void frmVisitorParkingAdd::Form_Activate()
 
 void frmVisitorParkingAdd::keyPressEvent(QKeyEvent* event)
 {
-    // No cancel button and no default button: Esc does nothing, and Enter presses only the
-    // button that has the focus.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-            button->click();
-        event->accept();
-        return;
-    default:
+    // No cancel button and no default button.
+    if (!sk::takeDialogKey(this, event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 void frmVisitorParkingAdd::WriteVisitorFields()
