@@ -150,10 +150,15 @@ QPixmap applicationPicture(int size)
 
 QIcon applicationIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128})
-        icon.addPixmap(applicationPicture(size));
-    return icon;
+    // Drawn once: the application, the main window and the help window all ask for it at
+    // start. Never destroyed, as pixmaps must not outlive the application object.
+    static const QIcon* const icon = [] {
+        auto* made = new QIcon;
+        for (int size : {16, 32, 48, 64, 128})
+            made->addPixmap(applicationPicture(size));
+        return made;
+    }();
+    return *icon;
 }
 
 } // namespace sk
