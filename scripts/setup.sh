@@ -26,6 +26,10 @@ fi
 echo "Installing: ${missing[*]}"
 SUDO=()
 if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "These packages are missing and sudo is not installed: run this once as root." >&2
+        exit 1
+    fi
     SUDO=(sudo)
 fi
 "${SUDO[@]}" apt-get update -qq

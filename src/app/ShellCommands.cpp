@@ -4,13 +4,13 @@
 #include "app/HelpWindow.h"
 #include "app/frmAbout.h"
 #include "app/frmQuickStart.h"
+#include "data/Database.h"
 #include "platform/AppPaths.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalRunner.h"
 #include "platform/Settings.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -70,7 +70,7 @@ void showHelpFile(int context)
 void backupDatabase(QWidget* mainWindow)
 {
     try {
-        const QString source = QDir(sk::applicationFolder()).filePath(QStringLiteral("SK.mdb"));
+        const QString source = sk::db::databasePath();
 
         FileDialog::SaveOptions options;
         options.initialFolder = sk::applicationFolder();

@@ -4,13 +4,13 @@
 #include "app/Commands.h"
 #include "platform/ModalRunner.h"
 #include "platform/Settings.h"
+#include "platform/TextFormat.h"
 
 #include "ui_frmMain.h"
 
 #include <QCloseEvent>
 #include <QDate>
 #include <QLabel>
-#include <QLocale>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -153,12 +153,14 @@ void frmMain::ShowTenantReport()
 
 // ---- Toolbar ---------------------------------------------------------------------------
 
-QList<sk::ToolbarEntry> frmMain::toolbarEntries()
+QList<sk::ToolbarEntry> frmMain::toolbarEntries() const
 {
+    // From the buttons made once: the pictures are not drawn again at every activation.
     QList<sk::ToolbarEntry> entries;
-    for (const ButtonDesign& b : kButtons)
-        entries.append({QString::fromLatin1(b.key), QString::fromLatin1(b.caption),
-                        QIcon(sk::toolbarPicture(QString::fromLatin1(b.picture)))});
+    for (const ButtonDesign& b : kButtons) {
+        const QAction* action = m_buttons.value(QString::fromLatin1(b.key));
+        entries.append({action->objectName(), action->text(), action->icon()});
+    }
     return entries;
 }
 
@@ -281,7 +283,7 @@ void frmMain::refreshDatePanel()
     if (m_panels.size() < 2)
         return;
     StatusPanel* date = m_panels.at(1).label;
-    date->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    date->setText(sk::defaultDateText(QDate::currentDate()));
     const int textWidth = date->fontMetrics().horizontalAdvance(date->text()) + 12;
     date->setPanelWidth(qMax(twipsToPixels(kDefaultPanelWidthTwips), textWidth));
 }

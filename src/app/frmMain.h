@@ -32,7 +32,7 @@ public:
     void ShowTenantReport();
 
     // Toolbar.
-    static QList<sk::ToolbarEntry> toolbarEntries();
+    QList<sk::ToolbarEntry> toolbarEntries() const;
     static QStringList designedToolbarLayout();
     QStringList toolbarLayout() const { return m_layout; }
     void applyToolbarLayout(const QStringList& layout);

@@ -7,23 +7,10 @@ frmMutex::frmMutex(QObject* parent) : QObject(parent), m_marker(QString::fromLat
     setObjectName(QStringLiteral("frmMutex"));
 }
 
-frmMutex::~frmMutex()
-{
-    if (m_mutexHandle != 0)
-        m_marker.close();
-    m_mutexHandle = 0;
-}
-
 bool frmMutex::IsAlreadyRunning()
 {
-    try {
-        const auto result = m_marker.create();
-        // A second copy also holds a valid handle to the existing marker.
-        m_mutexHandle = m_marker.handle() >= 0 ? m_marker.handle() : 0;
-        return result == sk::SingleInstanceMarker::Result::AlreadyExists;
-    } catch (...) {
-        return false;
-    }
+    // A second copy also holds a valid handle to the existing marker.
+    return m_marker.create() == sk::SingleInstanceMarker::Result::AlreadyExists;
 }
 
 bool frmMutex::initialize()
@@ -34,6 +21,5 @@ bool frmMutex::initialize()
                          sk::MessageBox::Icon::Exclamation);
     // Refused: only this copy's own handle is dropped.
     m_marker.close();
-    m_mutexHandle = 0;
     return false;
 }

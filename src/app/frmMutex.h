@@ -11,8 +11,8 @@ class frmMutex : public QObject {
 public:
     static constexpr const char* kMarkerName = "MutexTest.frmMutex";
 
+    // Termination closes this copy's handle (the marker's own destructor does).
     explicit frmMutex(QObject* parent = nullptr);
-    ~frmMutex() override; // termination: closes this copy's handle
 
     // True when another copy is running. Any failure to create the marker counts as
     // "no other copy", so the program starts normally.
@@ -21,9 +21,9 @@ public:
     // Runs the check; when another copy runs, tells the operator and returns false.
     bool initialize();
 
-    int mutexHandle() const { return m_mutexHandle; }
+    // This copy's handle to the marker, 0 when it holds none.
+    int mutexHandle() const { return m_marker.handle() >= 0 ? m_marker.handle() : 0; }
 
 private:
     sk::SingleInstanceMarker m_marker;
-    int m_mutexHandle = 0;
 };
