@@ -330,6 +330,7 @@ sqlite::Statement Connection::prepare(const QString& sql)
 std::optional<TableInfo> Connection::table(const QString& name)
 {
     handle(); // a closed connection fails here
+    verify(); // a kept handle's descriptions hold only while its schema is unchanged
     const QString key = name.toLower();
     if (const auto known = m_native->tables.constFind(key); known != m_native->tables.cend())
         return *known;

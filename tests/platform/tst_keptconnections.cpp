@@ -224,6 +224,36 @@ private slots:
         QCOMPARE(lastNames(env.databasePath()), QStringList());
     }
 
+    void aTableChangedByAnotherProgramIsDescribedAfresh()
+    {
+        // The first recordset opened on a kept handle after the change already sees it.
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        const auto fieldsNow = [&] {
+            auto connection = connectTo(env.databasePath());
+            Recordset rs;
+            rs.open("TenantTable", connection, Kind::Table);
+            const QStringList names = rs.fieldNames();
+            connection->close();
+            return names;
+        };
+        const QStringList before = fieldsNow();
+        QVERIFY(!before.contains("TenantShoeSize"));
+
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(env.databasePath().toUtf8().constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other,
+                              "ALTER TABLE TenantTable ADD COLUMN TenantShoeSize TEXT NOT NULL "
+                              "DEFAULT ''",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+
+        QCOMPARE(fieldsNow(), before + QStringList{"TenantShoeSize"});
+    }
+
     void readTransactionHoldsOneLockUntilItEnds()
     {
         sk::test::TestEnv env;
