@@ -180,18 +180,28 @@ void Connection::checkSchema()
     };
     int schemaVersion = -1;
     int userVersion = -1;
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+    QString journalMode;
     try {
+        // One kept statement, as this runs at every open, also on a kept handle. (A plain
+        // "PRAGMA journal_mode" would be prepared anew at every run.)
         sqlite::Statement versions = prepare(QStringLiteral(
-            "SELECT schema_version, user_version FROM pragma_schema_version, pragma_user_version"));
+            "SELECT schema_version, user_version, page_size, page_count, journal_mode "
+            "FROM pragma_schema_version, pragma_user_version, pragma_page_size, "
+            "pragma_page_count, pragma_journal_mode"));
         if (versions.step()) {
             schemaVersion = int(versions.int64(0));
             userVersion = int(versions.int64(1));
+            pageSize = versions.int64(2);
+            pageCount = versions.int64(3);
+            journalMode = versions.text(4);
         }
     } catch (const DbError& e) {
         throw rejected(e);
     }
     // Every time, also on a kept handle: a file cut short keeps its schema version.
-    checkLength();
+    checkLength(pageSize, pageCount, journalMode);
     NativeHandle& native = *m_native;
     if (schemaVersion == native.schemaVersion && userVersion == native.userVersion) {
         // A kept handle on the same file whose schema has not changed since it was checked:
@@ -231,36 +241,16 @@ void Connection::checkSchema()
     native.checkedSchema = m_required;
 }
 
-void Connection::checkLength()
+void Connection::checkLength(qint64 pageSize, qint64 pageCount, const QString& journalMode)
 {
     // A copy cut short inside its last page still opens: SQLite reads the missing bytes as
     // zeros and would go on writing into it. With a rollback journal the file always holds
-    // whole pages, as many as its header says (the first read above has rolled back any
+    // whole pages, as many as its header says (the read of these values has rolled back any
     // interrupted write), so any other length means a damaged file.
-    qint64 pageSize = 0;
-    qint64 pageCount = 0;
-    QString journalMode;
-    sqlite3_int64 length = -1;
-    try {
-        // A kept statement, as this runs at every open, also on a kept handle. (A plain
-        // "PRAGMA journal_mode" would be prepared anew at every run.)
-        sqlite::Statement pages(
-            m_db,
-            QStringLiteral("SELECT page_size, page_count, journal_mode "
-                           "FROM pragma_page_size, pragma_page_count, pragma_journal_mode"),
-            &m_native->statements);
-        if (pages.step()) {
-            pageSize = pages.int64(0);
-            pageCount = pages.int64(1);
-            journalMode = pages.text(2);
-        }
-    } catch (const DbError& e) {
-        throw DbError(kCannotOpen, QStringLiteral("%1: %2").arg(e.description, dataSource()),
-                      e.source);
-    }
     if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
         return; // pages may still wait in the write-ahead log
     // The length of the file SQLite has open, not of whatever the path names now.
+    sqlite3_int64 length = -1;
     sqlite3_file* open = nullptr;
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &open) != SQLITE_OK ||
         !open || !open->pMethods || open->pMethods->xFileSize(open, &length) != SQLITE_OK)

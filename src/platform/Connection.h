@@ -90,7 +90,7 @@ private:
     void attach(Recordset* recordset);
     void detach(Recordset* recordset);
     void checkSchema();
-    void checkLength();
+    void checkLength(qint64 pageSize, qint64 pageCount, const QString& journalMode);
     void verify();
     int runControl(const QString& sql) noexcept;
     void endRead();

@@ -113,17 +113,6 @@ Statement::Statement(sqlite3* db, const QString& sql, StatementCache* cache)
 {
 }
 
-Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
-{
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        m_stmt = nullptr;
-        raise(db, rc);
-    }
-}
-
 Statement::~Statement()
 {
     finalize();

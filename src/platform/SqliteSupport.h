@@ -48,7 +48,6 @@ private:
 class Statement {
 public:
     Statement() = default;
-    Statement(sqlite3* db, const QString& sql);
     Statement(sqlite3* db, const QString& sql, StatementCache* cache);
     ~Statement();
     Statement(Statement&& other) noexcept;
