@@ -2,6 +2,8 @@
 
 #include "data/Fields.h"
 #include "data/InputHelpers.h"
+#include "platform/MessageBox.h"
+#include "platform/Recordset.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,27 +11,6 @@
 namespace sk::tenants {
 
 namespace {
-const char* const kTabOrder[] = {
-    "txtTenantSuiteNumber",
-    "txtTenantFirstName",
-    "txtTenantLastName",
-    "txtTenantOtherFirstName",
-    "txtTenantOtherLastName",
-    "txtTenantPhoneNumber",
-    "txtTenantSecurityCode",
-    "txtTenantPrimaryParkStallNo",
-    "txtTenantPrimaryParkVehPlateNo",
-    "txtTenantPrimaryParkStallVehColor",
-    "txtTenantPrimaryParkVehMake",
-    "txtTenantPrimaryParkVehYear",
-    "txtTenantAltParkStallNo",
-    "txtTenantAltParkVehPlateNo",
-    "txtTenantAltParkVehColor",
-    "txtTenantAltParkVehMake",
-    "txtTenantAltParkVehYear",
-    "txtTenantComments",
-};
-
 QWidget* box(const QWidget* form, const QString& name)
 {
     auto* found = form->findChild<QWidget*>(name);
@@ -38,20 +19,40 @@ QWidget* box(const QWidget* form, const QString& name)
 }
 } // namespace
 
-QList<QWidget*> tenantBoxesInTabOrder(const QWidget* form)
-{
-    QList<QWidget*> boxes;
-    for (const char* name : kTabOrder)
-        boxes.append(box(form, QString::fromLatin1(name)));
-    return boxes;
-}
-
 QList<BoxField> tenantBoxesInFieldOrder(const QWidget* form)
 {
     QList<BoxField> boxes;
     for (const auto& [name, field] : fields::tenantBoxFields())
         boxes.append({box(form, name), field});
     return boxes;
+}
+
+bool validateTenant(QLineEdit* suiteBox, QLineEdit* lastNameBox)
+{
+    QString message;
+    if (suiteBox->text().isEmpty()) {
+        suiteBox->setFocus();
+        message = QStringLiteral("You must enter the Tenant Suite Number");
+    } else if (lastNameBox->text().isEmpty()) {
+        lastNameBox->setFocus();
+        message = QStringLiteral("You must enter the Tenants Last Name");
+    }
+    if (message.isEmpty())
+        return true;
+    MessageBox::show(message, MessageBox::Icon::Information);
+    return false;
+}
+
+void writeTenantFields(const QList<BoxField>& boxes, Recordset& rs)
+{
+    for (const auto& [box, field] : boxes)
+        rs.setValue(field, boxText(box));
+}
+
+void clearTenantBoxes(const QList<BoxField>& boxes)
+{
+    for (const BoxField& entry : boxes)
+        setBoxText(entry.box, QString());
 }
 
 QString boxText(const QWidget* box)

@@ -21,6 +21,7 @@ frmTenant::frmTenant(QWidget* parent) : TenantDialog(parent), ui(std::make_uniqu
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setUpBoxesAndButtons(sk::treatments::tenantForm);
+    m_boxes = sk::tenants::tenantBoxesInFieldOrder(this);
     connect(ui->cmdTenantAdd, &QPushButton::clicked, this, &frmTenant::cmdTenantAdd_Click);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &frmTenant::cmdCancel_Click);
     s_instance = this;
@@ -57,31 +58,18 @@ void frmTenant::Form_Activate()
 
 void frmTenant::ClearTenantFields()
 {
-    for (QWidget* box : sk::tenants::tenantBoxesInTabOrder(this))
-        sk::tenants::setBoxText(box, QString());
+    sk::tenants::clearTenantBoxes(m_boxes);
     ui->txtTenantSuiteNumber->setFocus();
 }
 
 bool frmTenant::ValidateTenant()
 {
-    QString message;
-    if (ui->txtTenantSuiteNumber->text().isEmpty()) {
-        ui->txtTenantSuiteNumber->setFocus();
-        message = QStringLiteral("You must enter the Tenant Suite Number");
-    } else if (ui->txtTenantLastName->text().isEmpty()) {
-        ui->txtTenantLastName->setFocus();
-        message = QStringLiteral("You must enter the Tenants Last Name");
-    }
-    if (message.isEmpty())
-        return true;
-    MessageBox::show(message, MessageBox::Icon::Information);
-    return false;
+    return sk::tenants::validateTenant(ui->txtTenantSuiteNumber, ui->txtTenantLastName);
 }
 
 void frmTenant::WriteTenantFields()
 {
-    for (const auto& [box, field] : sk::tenants::tenantBoxesInFieldOrder(this))
-        db::rsTenant->setValue(field, sk::tenants::boxText(box));
+    sk::tenants::writeTenantFields(m_boxes, *db::rsTenant);
 }
 
 void frmTenant::cmdTenantAdd_Click()

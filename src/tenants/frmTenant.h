@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tenants/TenantDialog.h"
+#include "tenants/TenantFields.h"
 
 #include <QPointer>
 
@@ -32,6 +33,7 @@ private:
     void cmdCancel_Click();
 
     std::unique_ptr<Ui::frmTenant> ui;
+    QList<sk::tenants::BoxField> m_boxes;
     bool m_activated = false;
     static inline QPointer<frmTenant> s_instance;
 };

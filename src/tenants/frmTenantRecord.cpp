@@ -50,8 +50,9 @@ frmTenantRecord::frmTenantRecord(QWidget* parent)
     connect(ui->cmdDelete, &QPushButton::clicked, this, &frmTenantRecord::cmdDelete_Click);
     connect(ui->cmdExit, &QPushButton::clicked, this, &frmTenantRecord::cmdExit_Click);
 
-    for (QWidget* box : tenants::tenantBoxesInTabOrder(this)) {
-        if (auto* line = qobject_cast<QLineEdit*>(box))
+    m_boxes = tenants::tenantBoxesInFieldOrder(this);
+    for (const tenants::BoxField& entry : m_boxes) {
+        if (auto* line = qobject_cast<QLineEdit*>(entry.box))
             connect(line, &QLineEdit::textChanged, this, &frmTenantRecord::txtTenant_Change);
     }
     // The multi-line box reports a change even when it is given the text it holds.
@@ -93,7 +94,6 @@ void frmTenantRecord::OpenAllTenants()
         // The first tenant, its place and the count are read from the file in one go.
         std::optional<sk::ReadTransaction> reading(std::in_place, db::dbConnection);
         db::openTenantRecordset(sk::fields::AllTenantsByLastName, sk::Recordset::CommandType::Text);
-        ClearTenantFields();
         ShowCurrentTenant();
         reading.reset();
         SetSavedState(true);
@@ -153,7 +153,6 @@ void frmTenantRecord::findTenant(SearchBox searchBox, const QString& firstField,
             done(QDialog::Rejected);
             return;
         }
-        ClearTenantFields();
         ShowCurrentTenant();
         reading.reset();
         SetSavedState(true);
@@ -196,37 +195,32 @@ void frmTenantRecord::ShowRecordNumber()
 void frmTenantRecord::ShowCurrentTenant()
 {
     ShowRecordNumber();
-    for (const auto& [box, field] : tenants::tenantBoxesInFieldOrder(this))
-        tenants::setBoxText(box, db::rsTenant->text(field));
+    // Every caller sets the saved state afterwards; the boxes' own change signals would
+    // only lock and unlock the buttons once per box on the way.
+    m_showing = true;
+    try {
+        for (const auto& [box, field] : m_boxes)
+            tenants::setBoxText(box, db::rsTenant->text(field));
+    } catch (...) {
+        m_showing = false;
+        throw;
+    }
+    m_showing = false;
 }
 
 void frmTenantRecord::ClearTenantFields()
 {
-    for (QWidget* box : tenants::tenantBoxesInTabOrder(this))
-        tenants::setBoxText(box, QString());
+    tenants::clearTenantBoxes(m_boxes);
 }
 
 void frmTenantRecord::WriteTenantFields()
 {
-    for (const auto& [box, field] : tenants::tenantBoxesInFieldOrder(this))
-        db::rsTenant->setValue(field, tenants::boxText(box));
+    tenants::writeTenantFields(m_boxes, *db::rsTenant);
 }
 
 bool frmTenantRecord::ValidateTenant()
 {
-    if (ui->txtTenantSuiteNumber->text().isEmpty()) {
-        ui->txtTenantSuiteNumber->setFocus();
-        MessageBox::show(QStringLiteral("You must enter the Tenant Suite Number"),
-                         MessageBox::Icon::Information);
-        return false;
-    }
-    if (ui->txtTenantLastName->text().isEmpty()) {
-        ui->txtTenantLastName->setFocus();
-        MessageBox::show(QStringLiteral("You must enter the Tenants Last Name"),
-                         MessageBox::Icon::Information);
-        return false;
-    }
-    return true;
+    return tenants::validateTenant(ui->txtTenantSuiteNumber, ui->txtTenantLastName);
 }
 
 // ---- Edit state ---------------------------------------------------------------------------
@@ -246,7 +240,7 @@ void frmTenantRecord::EnableNavigation(bool enabled)
 
 void frmTenantRecord::txtTenant_Change()
 {
-    if (m_noTenant)
+    if (m_noTenant || m_showing)
         return;
     EnableNavigation(false);
     SetSavedState(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tenants/TenantDialog.h"
+#include "tenants/TenantFields.h"
 
 #include <QList>
 #include <QPointer>
@@ -69,7 +70,10 @@ private:
     void showNoTenant();
 
     std::unique_ptr<Ui::frmTenantRecord> ui;
+    QList<sk::tenants::BoxField> m_boxes;
     bool m_loaded = false;
+    // While a record is put on screen, its texts are no edit.
+    bool m_showing = false;
     // After the last tenant was deleted there is nothing to edit or save.
     bool m_noTenant = false;
     QString m_comments;
