@@ -198,6 +198,5 @@ void frmVisitorParkingSearch::cmdPrint_Click()
 
 void frmVisitorParkingSearch::CancelButton_Click()
 {
-    db::CloseDatabase();
-    unload();
+    unload(); // closes the database, after the grid has let go of it
 }
