@@ -69,7 +69,6 @@ QStringList spellingsOf(const QString& value)
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
-const QString kCriterionMark = QStringLiteral(" = #");
 
 QString quoted(const QString& identifier)
 {
@@ -1046,11 +1045,6 @@ QStringList Recordset::fieldNames() const
     for (const Column& c : d->columns)
         names.append(c.name);
     return names;
-}
-
-QString criterion(const QString& field, const QString& value)
-{
-    return field + kCriterionMark + value + u'#';
 }
 
 } // namespace sk
