@@ -92,6 +92,18 @@ bool messageShown(const QString& text)
 const QString kNotFound =
     QStringLiteral("We did not find any matching records, \r\nplease try again");
 
+// Milliseconds the work takes; it returns whether it had the expected outcome, and the
+// scenario fails with `failure` when it had not.
+template <typename Work> double timedCheck(Work&& work, const std::string& failure)
+{
+    const auto start = Clock::now();
+    const bool expected = work();
+    const double ms = millisecondsSince(start);
+    if (!expected)
+        fail(failure);
+    return ms;
+}
+
 // Milliseconds from the command to its dialog shown and painted; the dialog is then closed
 // with its button `close`.
 double untilShown(const std::function<void()>& command, const char* close, const char* what)
@@ -190,11 +202,8 @@ void browse(Context& c)
         "browse.load", c.policy,
         [&] {
             frmTenantRecord record;
-            const auto start = Clock::now();
-            const bool loaded = record.load();
-            const double ms = millisecondsSince(start);
-            if (!loaded)
-                fail("the tenant browser did not load");
+            const double ms =
+                timedCheck([&] { return record.load(); }, "the tenant browser did not load");
             sk::db::CloseDatabase();
             return ms;
         },
@@ -353,21 +362,20 @@ void tenantSearch(Context& c)
                 frmTenantRecord record;
                 *s.flag = true;
                 MessageBox::clearShown();
-                const auto start = Clock::now();
-                const bool loaded = record.load();
-                const double ms = millisecondsSince(start);
-                if (loaded != s.found)
-                    fail(std::string(s.metric) + ": unexpected outcome of the load");
+                const double ms =
+                    timedCheck([&] { return record.load() == s.found; },
+                               std::string(s.metric) + ": unexpected outcome of the load");
                 sk::db::CloseDatabase();
                 sk::tenants::clearSearchFlags();
                 return ms;
             },
             [&] {
-                const auto start = Clock::now();
-                const bool found = raw.tenantSearch(s.field, s.secondField, c.value(s.infoKey));
-                const double ms = millisecondsSince(start);
-                if (found != s.found)
-                    fail(std::string(s.metric) + ": the raw query disagrees");
+                const double ms = timedCheck(
+                    [&] {
+                        return raw.tenantSearch(s.field, s.secondField, c.value(s.infoKey)) ==
+                               s.found;
+                    },
+                    std::string(s.metric) + ": the raw query disagrees");
                 return ms;
             });
     }
@@ -392,21 +400,16 @@ void plateRegistered(Context& c)
         measure(
             k.metric, c.policy,
             [&] {
-                const auto start = Clock::now();
-                const bool registered = sk::db::IsPlateRegistered(plate);
-                const double ms = millisecondsSince(start);
-                if (registered != k.registered)
-                    fail(std::string(k.metric) + ": wrong answer");
+                const double ms =
+                    timedCheck([&] { return sk::db::IsPlateRegistered(plate) == k.registered; },
+                               std::string(k.metric) + ": wrong answer");
                 sk::db::CloseDatabase();
                 return ms;
             },
             [&] {
-                const auto start = Clock::now();
-                const bool registered = raw.plateRegistered(c.value(k.infoKey));
-                const double ms = millisecondsSince(start);
-                if (registered != k.registered)
-                    fail(std::string(k.metric) + ": the raw query disagrees");
-                return ms;
+                return timedCheck(
+                    [&] { return raw.plateRegistered(c.value(k.infoKey)) == k.registered; },
+                    std::string(k.metric) + ": the raw query disagrees");
             });
     }
 }
@@ -421,11 +424,8 @@ void visitorSearch(Context& c)
     });
     measure("visitor_search.load", c.policy, [&] {
         frmVisitorParkingSearch dialog;
-        const auto start = Clock::now();
-        const bool loaded = dialog.load();
-        const double ms = millisecondsSince(start);
-        if (!loaded)
-            fail("the visitor search did not load");
+        const double ms =
+            timedCheck([&] { return dialog.load(); }, "the visitor search did not load");
         dialog.unload();
         return ms;
     });
