@@ -11,7 +11,6 @@ class frmMutex : public QObject {
 public:
     static constexpr const char* kMarkerName = "MutexTest.frmMutex";
 
-    // Termination closes this copy's handle (the marker's own destructor does).
     explicit frmMutex(QObject* parent = nullptr);
 
     // True when another copy is running. Any failure to create the marker counts as
@@ -25,5 +24,5 @@ public:
     int mutexHandle() const { return m_marker.handle() >= 0 ? m_marker.handle() : 0; }
 
 private:
-    sk::SingleInstanceMarker m_marker;
+    sk::SingleInstanceMarker m_marker; // its destructor closes this copy's handle
 };
