@@ -1,14 +1,13 @@
 #include "TenantTestData.h"
 #include "TestEnv.h"
 
-#include "app/Commands.h"
 #include "data/Database.h"
-#include "data/FieldTreatments.h"
 #include "data/Fields.h"
+#include "forms/BoxFields.h"
+#include "forms/FieldTreatments.h"
 #include "platform/MessageBox.h"
-#include "tenants/SearchFlags.h"
+#include "tenants/TenantCommands.h"
 #include "tenants/frmTenantRecord.h"
-#include "tenants/frmTenantSearch.h"
 
 #include <QLabel>
 
@@ -163,7 +162,7 @@ private slots:
         QVERIFY(showActive(&form));
         QCOMPARE(counter(&form), QStringLiteral("Tenant Record: 1 of 12"));
         // The first tenant in last-name order, every field in its box.
-        for (const auto& [boxName, field] : fields::tenantBoxFields()) {
+        for (const auto& [boxName, field] : sk::forms::tenantBoxFields()) {
             QWidget* box = form.findChild<QWidget*>(boxName);
             const QString shown = qobject_cast<QLineEdit*>(box)
                                       ? qobject_cast<QLineEdit*>(box)->text()
@@ -203,7 +202,7 @@ private slots:
         TestEnv env;
         env.installEmptyDatabase();
         storeTenants({tenant("4B", "mcdonald"), tenant("5", "Zeta")});
-        for (const auto& [boxName, field] : fields::tenantBoxFields()) {
+        for (const auto& [boxName, field] : sk::forms::tenantBoxFields()) {
             frmTenantRecord form;
             QVERIFY(form.load());
             QVERIFY(showActive(&form));
@@ -401,7 +400,7 @@ private slots:
             QTest::mouseClick(button(&form, "cmdDelete"), Qt::LeftButton);
             QCOMPARE(MessageBox::shownMessages().size(), 1); // the question, no error
             QVERIFY(storedTenants().isEmpty());
-            for (const auto& [boxName, field] : fields::tenantBoxFields()) {
+            for (const auto& [boxName, field] : sk::forms::tenantBoxFields()) {
                 QWidget* box = form.findChild<QWidget*>(boxName);
                 auto* line = qobject_cast<QLineEdit*>(box);
                 QVERIFY2(line ? line->text().isEmpty()
@@ -418,7 +417,7 @@ private slots:
             QVERIFY(!sk::db::dbConnection);
         }
         MessageBox::clearShown();
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QCOMPARE(messageTexts(), QStringList{"The database appears to be empty"});
         QVERIFY(env.modalTitles().isEmpty());
     }
@@ -426,18 +425,17 @@ private slots:
     void nothingToShowMeansNotShown()
     {
         TestEnv env;
-        sk::commands::showTenantRecords(); // no data file
+        sk::commands::showTenantRecords(nullptr); // no data file
         QCOMPARE(messageTexts(), QStringList{"Could not locate the database"});
         QCOMPARE(MessageBox::shownMessages().last().icon, MessageBox::Icon::Critical);
         QVERIFY(!QFile::exists(env.databasePath()));
 
         MessageBox::clearShown();
         env.installEmptyDatabase();
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QCOMPARE(messageTexts(), QStringList{"The database appears to be empty"});
         QCOMPARE(MessageBox::shownMessages().last().icon, MessageBox::Icon::Information);
         QVERIFY(env.modalTitles().isEmpty());
-        QVERIFY(!frmTenantRecord::instance());
 
         // The next opening tries again.
         MessageBox::clearShown();
@@ -447,7 +445,7 @@ private slots:
             shown = counter(dialog);
             return int(QDialog::Rejected);
         });
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QCOMPARE(shown, QStringLiteral("Tenant Record: 1 of 1"));
         QVERIFY(MessageBox::shownMessages().isEmpty());
     }
@@ -462,10 +460,8 @@ private slots:
             QVERIFY(form.load());
             QVERIFY(showActive(&form));
             typeInto(lineEdit(&form, "txtTenantFirstName"), QStringLiteral("Zed"));
-            sk::tenants::searchByPlate = true; // Cancel clears the search flags
             QTest::mouseClick(button(&form, "cmdExit"), Qt::LeftButton);
             QVERIFY(!form.isVisible());
-            QVERIFY(!sk::tenants::searchByPlate);
             QVERIFY(!sk::db::dbConnection && !sk::db::rsTenant);
         }
         QCOMPARE(storedTenants(), QList<Tenant>{complete(tenant("1", "Adams"))});
@@ -543,15 +539,14 @@ private slots:
             QVERIFY(othersCanWrite());
             QCOMPARE(lastName(&all), QStringLiteral("Adams"));
         }
-        frmTenantSearch search;
         for (const char* suite : {"2", "9"}) {
-            search.txtTenantSuiteNumber()->setText(QString::fromLatin1(suite));
-            sk::tenants::searchBySuite = true;
             bool freeWhileShown = false;
             MessageBox::setOnShow(
                 [&](const MessageBox::Shown&) { freeWhileShown = othersCanWrite(); });
             frmTenantRecord found;
-            const bool loaded = found.load();
+            const bool loaded =
+                found.load({fields::TenantSuiteNo, QString(), QString::fromLatin1(suite)}) ==
+                sk::tenants::LoadResult::Shown;
             MessageBox::setOnShow(nullptr);
             QCOMPARE(loaded, QByteArray(suite) == "2");
             QCOMPARE(freeWhileShown, !loaded); // the message was shown, the file free
