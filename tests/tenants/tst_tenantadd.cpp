@@ -390,6 +390,7 @@ private slots:
             env.modalTitles(),
             (QStringList{"Add Tenant Parking Record", "Add Tenant Parking Record", "Tenant Search",
                          "Tenant Search", "Tenant Parking Record", "Tenant Parking Record"}));
+        QCOMPARE(owners, (QStringList{"none", "none", "main", "main", "main", "main"}));
     }
 };
 
