@@ -67,7 +67,7 @@ e2e_make_program_folder() {
     E2E_PROG="$E2E_TMP/prog"
     mkdir -p "$E2E_PROG"
     cp "$SK_EXECUTABLE" "$E2E_PROG/Stallkeeper"
-    cp "$(dirname "$SK_EXECUTABLE")"/Stallkeeper.qh[cp] "$E2E_PROG/"
+    cp "$(dirname "$SK_EXECUTABLE")"/Stallkeeper.{qhc,qch} "$E2E_PROG/"
     cp "$SK_EMPTY_DATABASE" "$E2E_PROG/SK.mdb"
     export XDG_CONFIG_HOME="$E2E_TMP/config"
     export XDG_RUNTIME_DIR="$E2E_TMP/runtime"

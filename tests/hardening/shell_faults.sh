@@ -8,7 +8,7 @@ source "$(dirname "$0")/../e2e/lib.sh"
 e2e_start_x
 e2e_make_program_folder
 # The program looks for its help beside itself: a copy without it has none.
-rm -f "$E2E_PROG"/Stallkeeper.qh?
+rm "$E2E_PROG"/Stallkeeper.{qhc,qch}
 
 # The visible windows of a process, one "type title" line each.
 windows_of() {
