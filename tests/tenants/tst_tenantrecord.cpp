@@ -516,6 +516,71 @@ private slots:
         QCOMPARE(storedTenants().size(), 2);
     }
 
+    // What the search hands the browser: the first match in last-name order, the alternate
+    // field only when the first matched nothing and only when there is one, the value
+    // exactly as given; nothing found and failures told and not shown.
+    void loadFindsWhatItIsAskedFor_data()
+    {
+        QTest::addColumn<bool>("tenantsOnFile");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("alternateField");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<sk::tenants::LoadResult>("result");
+        QTest::addColumn<QString>("shown"); // counter and last name, or the message
+        using R = sk::tenants::LoadResult;
+        const QString plate = fields::TenantPrimaryParkVehPlateNo;
+        const QString altPlate = fields::TenantAltParkVehPlateNo;
+        const QString stall = fields::TenantPrimaryParkStallNo;
+        const QString altStall = fields::TenantAltParkStallNo;
+        const QString none =
+            QStringLiteral("We did not find any matching records, \r\nplease try again");
+        QTest::newRow("a primary match wins over an earlier alternate one")
+            << true << plate << altPlate << "P1" << R::Shown << "Tenant Record: 2 of 3 Baker";
+        QTest::newRow("an alternate match")
+            << true << stall << altStall << "S9" << R::Shown << "Tenant Record: 3 of 3 Clark";
+        QTest::newRow("no alternate field, no second find")
+            << true << stall << QString() << "S9" << R::NothingFound << none;
+        QTest::newRow("a suite") << true << fields::TenantSuiteNo << QString() << "2" << R::Shown
+                                 << "Tenant Record: 2 of 3 Baker";
+        QTest::newRow("the value exactly: a trailing blank")
+            << true << plate << altPlate << "P1 " << R::NothingFound << none;
+        QTest::newRow("the value exactly: a prefix")
+            << true << plate << altPlate << "P" << R::NothingFound << none;
+        QTest::newRow("a field the table lacks")
+            << true << "TenantNoSuchField" << QString() << "P1" << R::Failed << "Error Code: 3265";
+        QTest::newRow("an empty table") << false << plate << altPlate << "P1" << R::Failed
+                                        << "The database appears to be empty";
+    }
+
+    void loadFindsWhatItIsAskedFor()
+    {
+        QFETCH(bool, tenantsOnFile);
+        QFETCH(QString, field);
+        QFETCH(QString, alternateField);
+        QFETCH(QString, value);
+        QFETCH(sk::tenants::LoadResult, result);
+        QFETCH(QString, shown);
+        TestEnv env;
+        env.installEmptyDatabase();
+        if (tenantsOnFile)
+            storeTenants({tenant("1", "Adams", {{fields::TenantAltParkVehPlateNo, "P1"}}),
+                          tenant("2", "Baker", {{fields::TenantPrimaryParkVehPlateNo, "P1"}}),
+                          tenant("3", "Clark", {{fields::TenantAltParkStallNo, "S9"}})});
+        frmTenantRecord form;
+        QCOMPARE(form.load({field, alternateField, value}), result);
+        if (result == sk::tenants::LoadResult::Shown) {
+            QCOMPARE(counter(&form) + u' ' + lastName(&form), shown);
+            QVERIFY(MessageBox::shownMessages().isEmpty());
+            QCOMPARE(editState(form), QStringLiteral("saved"));
+        } else {
+            QCOMPARE(MessageBox::shownMessages().size(), 1);
+            QVERIFY2(MessageBox::shownMessages().first().text.startsWith(shown),
+                     qPrintable(MessageBox::shownMessages().first().text));
+            QVERIFY(lastName(&form).isEmpty());
+        }
+        QCOMPARE(storedTenants().size(), tenantsOnFile ? 3 : 0);
+    }
+
     // A load reads the file in one go and lets go of it before anything waits for the
     // operator: the browser on screen, or the message that nothing was found.
     void loadsLeaveTheFileFreeForWriters()
