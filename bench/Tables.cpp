@@ -74,19 +74,26 @@ std::string ms(double value)
     return fixed(value, 3);
 }
 
-const Figure* findFigure(const Results& results, const std::string& label,
-                         const std::string& metric)
+// The scenario that measured the metric on the file; a scenario that failed publishes
+// nothing.
+const ScenarioResult* scenarioWith(const Results& results, const std::string& label,
+                                   const std::string& metric)
 {
     const auto byLabel = results.find(label);
     if (byLabel == results.end())
         return nullptr;
-    // A scenario that failed publishes nothing.
     for (const auto& [name, r] : byLabel->second) {
-        const auto it = r.figures.find(metric);
-        if (r.ok && it != r.figures.end())
-            return &it->second;
+        if (r.ok && r.figures.count(metric))
+            return &r;
     }
     return nullptr;
+}
+
+const Figure* findFigure(const Results& results, const std::string& label,
+                         const std::string& metric)
+{
+    const ScenarioResult* r = scenarioWith(results, label, metric);
+    return r ? &r->figures.at(metric) : nullptr;
 }
 
 } // namespace
@@ -123,6 +130,27 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
         }
         if (any)
             out << line.str() << "\n";
+    }
+
+    // Start-up runs on one file only; its comparison is the bare window started in turn.
+    for (const std::string& label : labels) {
+        const ScenarioResult* r = scenarioWith(results, label, "startup.quiet");
+        const Figure* f = r ? &r->figures.at("startup.quiet") : nullptr;
+        if (!f || !f->raw || f->raw->median <= 0)
+            continue;
+        out << "\n#### Start-up against a bare Qt Widgets window (median ms)\n\n"
+            << "| Start to main window shown, Getting Started turned off | program | bare "
+               "window | ratio |\n|---|---:|---:|---:|\n"
+            << "| " << f->program.n << (f->program.n == 1 ? " start" : " starts")
+            << " of each, in turn | " << ms(f->program.median) << " | " << ms(f->raw->median)
+            << " | **" << fixed(f->program.median / f->raw->median, 2) << "x** |\n";
+        const auto& values = r->values;
+        const auto program = values.find("startup/rss_kb_quiet");
+        const auto bare = values.find("startup/rss_kb_bare");
+        if (program != values.end() && bare != values.end())
+            out << "\nPeak memory: the program " << fixed(program->second / 1024.0, 0)
+                << " MB, the bare window " << fixed(bare->second / 1024.0, 0) << " MB.\n";
+        break;
     }
 
     out << "\n#### Lookups against raw SQLite (program / raw, median ms)\n\n";
