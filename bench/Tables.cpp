@@ -107,18 +107,28 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
                          const std::map<std::string, Size>& sizes)
 {
     std::ostringstream out;
-    auto header = [&](const char* first) {
+    // Sections are separated by a blank line; the first has none before it.
+    auto heading = [&](const std::string& title) {
+        if (out.tellp() > 0)
+            out << "\n";
+        out << "#### " << title << "\n\n";
+    };
+    // A table with a column per file, left out when no row has a figure (a suite run with
+    // --only).
+    auto table = [&](const char* title, const char* first, const std::ostringstream& rows) {
+        if (rows.str().empty())
+            return;
+        heading(title);
         out << "| " << first << " |";
         for (const std::string& label : labels)
             out << " " << label << " |";
         out << "\n|---|";
         for (size_t i = 0; i < labels.size(); ++i)
             out << "---:|";
-        out << "\n";
+        out << "\n" << rows.str();
     };
 
-    out << "#### Median times (ms)\n\n";
-    header("Operation the operator waits for");
+    std::ostringstream rows;
     for (const Row& row : kWaitRows) {
         bool any = false;
         std::ostringstream line;
@@ -129,8 +139,10 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
             line << " " << (f ? ms(f->program.median) : "") << " |";
         }
         if (any)
-            out << line.str() << "\n";
+            rows << line.str() << "\n";
     }
+
+    table("Median times (ms)", "Operation the operator waits for", rows);
 
     // Start-up runs on one file only; its comparison is the bare window started in turn.
     for (const std::string& label : labels) {
@@ -138,8 +150,8 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
         const Figure* f = r ? &r->figures.at("startup.quiet") : nullptr;
         if (!f || !f->raw || f->raw->median <= 0)
             continue;
-        out << "\n#### Start-up against a bare Qt Widgets window (median ms)\n\n"
-            << "| Start to main window shown, Getting Started turned off | program | bare "
+        heading("Start-up against a bare Qt Widgets window (median ms)");
+        out << "| Start to main window shown, Getting Started turned off | program | bare "
                "window | ratio |\n|---|---:|---:|---:|\n"
             << "| " << f->program.n << (f->program.n == 1 ? " start" : " starts")
             << " of each, in turn | " << ms(f->program.median) << " | " << ms(f->raw->median)
@@ -153,8 +165,7 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
         break;
     }
 
-    out << "\n#### Lookups against raw SQLite (program / raw, median ms)\n\n";
-    header("Lookup");
+    rows.str("");
     for (const Row& row : kLookupRows) {
         bool any = false;
         std::ostringstream line;
@@ -170,11 +181,12 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
             }
         }
         if (any)
-            out << line.str() << "\n";
+            rows << line.str() << "\n";
     }
 
-    out << "\n#### Peak memory per scenario (max RSS, MB)\n\n";
-    header("Scenario");
+    table("Lookups against raw SQLite (program / raw, median ms)", "Lookup", rows);
+
+    rows.str("");
     for (const Scenario& s : scenarios()) {
         if (std::string(s.name) == "backup")
             continue;
@@ -193,8 +205,9 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
             line << " " << (r ? fixed(double(r->maxRssKb) / 1024.0, 0) : "") << " |";
         }
         if (any)
-            out << line.str() << "\n";
+            rows << line.str() << "\n";
     }
+    table("Peak memory per scenario (max RSS, MB)", "Scenario", rows);
 
     // Plate searches on the same tenants with ten times the visits.
     std::ostringstream growth;
@@ -216,11 +229,12 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
                            << ms(fb->program.median) << " | **"
                            << fixed(fb->program.median / fa->program.median, 2) << "x** |\n";
             }
-            if (!growth.str().empty())
-                out << "\n#### Growth of plate searches, " << small << " to " << large
-                    << " (median ms)\n\n| Search | " << small << " | " << large
+            if (!growth.str().empty()) {
+                heading("Growth of plate searches, " + small + " to " + large + " (median ms)");
+                out << "| Search | " << small << " | " << large
                     << " | growth |\n|---|---:|---:|---:|\n"
                     << growth.str();
+            }
             growth.str("");
         }
     }
@@ -235,8 +249,8 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
             const auto bytes = r.values.find("backup.copy/bytes");
             if (copy != r.figures.end() && copy->second.raw && synced != r.figures.end()) {
                 const double mb = bytes != r.values.end() ? bytes->second / 1e6 : 0;
-                out << "\n#### Backup of a " << fixed(mb, 0) << " MB file (median ms)\n\n"
-                    << "| Copy | ms | ratio |\n|---|---:|---:|\n"
+                heading("Backup of a " + fixed(mb, 0) + " MB file (median ms)");
+                out << "| Copy | ms | ratio |\n|---|---:|---:|\n"
                     << "| Backup Data... (copy with progress, synced to disk) | "
                     << ms(copy->second.program.median) << " | |\n"
                     << "| `cp` | " << ms(copy->second.raw->median) << " | "

@@ -168,6 +168,21 @@ private slots:
             succeeded);
     }
 
+    void tablesWithoutFiguresAreLeftOut()
+    {
+        // As a suite run with --only startup leaves them: no lookups, no growth, no backup.
+        Results results;
+        results["large"]["startup"] =
+            scenario("startup", 31 * 1024, {{"startup.quiet", {stats(24.4), stats(19.0)}}});
+        const std::string md =
+            renderTables(results, {"small", "large"}, {{"small", {1, 100}}, {"large", {1, 1000}}});
+        QVERIFY2(md.rfind("#### Median times (ms)\n", 0) == 0, md.c_str());
+        QVERIFY2(contains(md, "| Program start |  | 31 |"), md.c_str());
+        for (const char* absent : {"Lookups against raw SQLite", "Growth", "Backup", "\n\n\n"})
+            QVERIFY2(!contains(md, absent), md.c_str());
+        QCOMPARE(renderTables({}, {"small"}, {{"small", {1, 1}}}), std::string());
+    }
+
     void millisecondsKeepThreeFigures()
     {
         QCOMPARE(formatMs(0.04251), std::string("0.043"));
