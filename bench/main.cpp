@@ -200,12 +200,12 @@ int suiteMain(const Arguments& args)
         sizes[label] = {std::atol(info.count("tenants") ? info.at("tenants").c_str() : "0"),
                         std::atol(info.count("visits") ? info.at("visits").c_str() : "0")};
     }
-    // A scenario on every file before the next scenario: the figures compared across sizes
-    // are taken close together, under the same conditions.
     auto wanted = [&](const std::string& name) {
         return args.only.empty() ||
                std::find(args.only.begin(), args.only.end(), name) != args.only.end();
     };
+    // A scenario on every file before the next scenario: the figures compared across sizes
+    // are taken close together, under the same conditions.
     for (const Scenario& s : scenarios()) {
         const std::string name = s.name;
         if (name == "backup" || !wanted(name))
