@@ -4,7 +4,7 @@
 #include "RawSqlite.h"
 
 #include "app/Application.h"
-#include "app/Commands.h"
+#include "app/ShellCommands.h"
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "platform/AppPaths.h"
@@ -12,12 +12,13 @@
 #include "platform/MessageBox.h"
 #include "platform/ReportBinding.h"
 #include "platform/ReportPreview.h"
-#include "tenants/SearchFlags.h"
+#include "tenants/TenantCommands.h"
 #include "tenants/TenantFields.h"
 #include "tenants/frmTenant.h"
 #include "tenants/frmTenantRecord.h"
 #include "tenants/frmTenantSearch.h"
 #include "visitors/Reports.h"
+#include "visitors/VisitorCommands.h"
 #include "visitors/frmVisitorParkingAdd.h"
 #include "visitors/frmVisitorParkingSearch.h"
 
@@ -242,7 +243,8 @@ void browse(Context& c)
 {
     RawSqlite raw(c.databasePath);
     measure("browse.load.wait", c.policy, [&] {
-        return untilShown(sk::commands::showTenantRecords, "cmdExit", "the tenant browser");
+        return untilShown([] { sk::commands::showTenantRecords(nullptr); }, "cmdExit",
+                          "the tenant browser");
     });
     measure(
         "browse.load", c.policy,
@@ -321,7 +323,7 @@ void browse(Context& c)
             click(dialog, "cmdExit");
             return int(QDialog::Rejected);
         };
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         return ms;
     };
     measure("browse.last.wait", c.policy, [&] { return last(true); });
@@ -343,7 +345,6 @@ struct TenantSearch {
     const char* metric;
     const char* box;
     const char* button;
-    bool* flag;
     const char* field;
     const char* secondField;
     const char* infoKey;
@@ -355,19 +356,15 @@ void tenantSearch(Context& c)
     RawSqlite raw(c.databasePath);
     const TenantSearch searches[] = {
         {"tenant_search.primary_plate", "txtTenantLicensePlateNo", "cmdSearchLicensePlateNo",
-         &sk::tenants::searchByPlate, "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
-         "tenant_primary_plate", true},
+         "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo", "tenant_primary_plate", true},
         {"tenant_search.alt_plate", "txtTenantLicensePlateNo", "cmdSearchLicensePlateNo",
-         &sk::tenants::searchByPlate, "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
-         "tenant_alt_plate", true},
+         "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo", "tenant_alt_plate", true},
         {"tenant_search.stall", "txtTenantParkingNumber", "cmdSearchParkingNo",
-         &sk::tenants::searchByStall, "TenantPrimaryParkStallNo", "TenantAltParkStallNo",
-         "tenant_stall", true},
-        {"tenant_search.suite", "txtTenantSuiteNumber", "cmdSearchSuiteNo",
-         &sk::tenants::searchBySuite, "TenantSuiteNo", nullptr, "tenant_suite", true},
+         "TenantPrimaryParkStallNo", "TenantAltParkStallNo", "tenant_stall", true},
+        {"tenant_search.suite", "txtTenantSuiteNumber", "cmdSearchSuiteNo", "TenantSuiteNo",
+         nullptr, "tenant_suite", true},
         {"tenant_search.miss", "txtTenantLicensePlateNo", "cmdSearchLicensePlateNo",
-         &sk::tenants::searchByPlate, "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
-         "miss_plate", false},
+         "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo", "miss_plate", false},
     };
     for (const TenantSearch& s : searches) {
         const QString value = q(c.value(s.infoKey));
@@ -399,20 +396,22 @@ void tenantSearch(Context& c)
                 fail(std::string(s.metric) + ": unexpected outcome");
             return std::chrono::duration<double, std::milli>(shown - start).count();
         });
-        // The lookup itself: the browser's load in search mode, on a constructed form.
+        // The lookup itself: the browser's load of what the search asks for, on a
+        // constructed form.
         measure(
             s.metric, c.policy,
             [&] {
-                frmTenantSearch search;
-                child<QLineEdit>(&search, s.box)->setText(value);
                 frmTenantRecord record;
-                *s.flag = true;
+                const sk::tenants::TenantLookup lookup{
+                    QString::fromLatin1(s.field),
+                    s.secondField ? QString::fromLatin1(s.secondField) : QString(), value};
+                const auto expected = s.found ? sk::tenants::LoadResult::Shown
+                                              : sk::tenants::LoadResult::NothingFound;
                 MessageBox::clearShown();
                 const double ms =
-                    timedCheck([&] { return record.load() == s.found; },
+                    timedCheck([&] { return record.load(lookup) == expected; },
                                std::string(s.metric) + ": unexpected outcome of the load");
                 sk::db::CloseDatabase();
-                sk::tenants::clearSearchFlags();
                 return ms;
             },
             [&] {
@@ -466,7 +465,8 @@ void visitorSearch(Context& c)
 {
     RawSqlite raw(c.databasePath);
     measure("visitor_search.load.wait", c.policy, [&] {
-        return untilShown(sk::commands::showVisitorSearch, "CancelButton", "the visitor search");
+        return untilShown([] { sk::commands::showVisitorSearch(nullptr); }, "CancelButton",
+                          "the visitor search");
     });
     measure("visitor_search.load", c.policy, [&] {
         frmVisitorParkingSearch dialog;
