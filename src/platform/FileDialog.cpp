@@ -12,6 +12,7 @@ struct TestState {
     bool on = false;
     QQueue<std::optional<QString>> answers;
     QList<FileDialog::SaveOptions> shown;
+    QList<FileDialog::OpenOptions> shownOpen;
 };
 TestState& state()
 {
@@ -56,12 +57,37 @@ std::optional<QString> FileDialog::getSaveFileName(QWidget* parent, const SaveOp
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> FileDialog::getOpenFileName(QWidget* parent, const OpenOptions& options)
+{
+    auto& s = state();
+    if (s.on) {
+        s.shownOpen.append(options);
+        if (s.answers.isEmpty())
+            return std::nullopt;
+        const std::optional<QString> answer = s.answers.dequeue();
+        if (!answer)
+            return std::nullopt;
+        return QDir::cleanPath(QDir(options.initialFolder).filePath(*answer));
+    }
+
+    QFileDialog dialog(parent, options.title, options.initialFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({options.filterDescription + QStringLiteral(" (") +
+                               options.filterPattern + QLatin1Char(')'),
+                           QStringLiteral("All Files (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 void FileDialog::setTestMode(bool on)
 {
     auto& s = state();
     s.on = on;
     s.answers.clear();
     s.shown.clear();
+    s.shownOpen.clear();
 }
 
 void FileDialog::queueAnswer(std::optional<QString> answer)
@@ -72,6 +98,11 @@ void FileDialog::queueAnswer(std::optional<QString> answer)
 QList<FileDialog::SaveOptions> FileDialog::shownDialogs()
 {
     return state().shown;
+}
+
+QList<FileDialog::OpenOptions> FileDialog::shownOpenDialogs()
+{
+    return state().shownOpen;
 }
 
 } // namespace sk
