@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/Fields.h"
+#include "data/SchemaUpgrade.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>
@@ -30,9 +31,24 @@ QList<RequiredTable> requiredSchema()
             {fields::VisitorParking, fields::visitorFields()}};
 }
 
+namespace {
+QString& namedDatabasePath()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
 QString databasePath()
 {
+    if (!namedDatabasePath().isEmpty())
+        return namedDatabasePath();
     return QDir(applicationFolder()).filePath(QStringLiteral("SK.mdb"));
+}
+
+void setDatabasePath(const QString& path)
+{
+    namedDatabasePath() = path;
 }
 
 QString connectionString()
@@ -40,12 +56,40 @@ QString connectionString()
     return QStringLiteral("Provider=SQLite3;Data Source=") + databasePath();
 }
 
+namespace {
+std::shared_ptr<Connection> newConnection()
+{
+    auto connection = std::make_shared<Connection>();
+    connection->setConnectionString(connectionString());
+    connection->setRequiredSchema(requiredSchema());
+    return connection;
+}
+
+void open(const std::shared_ptr<Connection>& connection)
+{
+    connection->open();
+    // Read from what the open already learnt, so that a current file costs nothing here.
+    if (connection->userVersion() >= currentSchemaVersion())
+        return;
+    try {
+        upgradeSchema(connection);
+    } catch (const DbError&) {
+        // Left as it was, and usable as before: the next opening tries again.
+    }
+}
+} // namespace
+
 void openConnection()
 {
-    dbConnection = std::make_shared<Connection>();
-    dbConnection->setConnectionString(connectionString());
-    dbConnection->setRequiredSchema(requiredSchema());
-    dbConnection->open();
+    dbConnection = newConnection();
+    open(dbConnection);
+}
+
+std::shared_ptr<Connection> openDataFile()
+{
+    std::shared_ptr<Connection> connection = newConnection();
+    open(connection);
+    return connection;
 }
 
 void openTenantRecordset(const QString& source, Recordset::CommandType type)

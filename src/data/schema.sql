@@ -7,7 +7,8 @@
 -- Searched and ordered text columns have case-insensitive indexes: the program compares
 -- and orders them ignoring letter case.
 
-PRAGMA user_version = 1;
+-- The version tells an earlier file which upgrade steps it lacks (src/data/SchemaUpgrade.cpp).
+PRAGMA user_version = 2;
 
 CREATE TABLE TenantTable (
     RowKey                      INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -54,3 +55,9 @@ CREATE TABLE VisitorParking (
 CREATE INDEX VisitByDate      ON VisitorParking (VisitorParkingDate COLLATE NOCASE);
 CREATE INDEX VisitByPlateDate ON VisitorParking (VisitorParkingVehPlateNo COLLATE NOCASE,
                                                  VisitorParkingDate COLLATE NOCASE);
+
+-- The building's settings (how many backups are kept, ...): named texts.
+CREATE TABLE BuildingSettings (
+    Name  TEXT NOT NULL PRIMARY KEY,
+    Value TEXT NOT NULL
+);
