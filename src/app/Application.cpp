@@ -1,10 +1,12 @@
 #include "app/Application.h"
 
 #include "app/AppIcons.h"
+#include "app/DataFileHold.h"
 #include "app/frmMain.h"
 #include "app/frmMutex.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace sk {
 
@@ -30,8 +32,13 @@ int runApplication(QApplication& app)
     frmMain mainWindow;
     QObject::connect(&mainWindow, &frmMain::unloaded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // Held from the start: a restore by another program must wait until this one ends.
+    mainWindow.dataFile().hold();
     mainWindow.load();
     mainWindow.show();
+    // Once the window is up: the backup runs behind it, and the start waits for nothing.
+    QTimer::singleShot(0, &mainWindow,
+                       [&mainWindow] { mainWindow.dataFile().startAutomaticBackup(); });
     return app.exec();
 }
 
