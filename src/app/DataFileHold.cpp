@@ -59,23 +59,24 @@ void DataFileHold::startAutomaticBackup(const QDate& today)
     const backups::Retention retention = backups::readRetention(db::BuildingSettings::read());
     m_cancel = false;
     m_running = true;
+    const quint64 run = ++m_run;
     const dbfile::CopyOptions options = m_copyOptions;
-    m_thread = std::thread([this, today, retention, options] {
+    m_thread = std::thread([this, run, today, retention, options] {
         // Behind every screen: the operator's work goes first.
         ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
         const backups::Outcome outcome =
             backups::makeDailyBackup(today, retention, &m_cancel, options);
         QMetaObject::invokeMethod(
-            this, [this, outcome] { finishBackup(outcome); }, Qt::QueuedConnection);
+            this, [this, run, outcome] { finishBackup(run, outcome); }, Qt::QueuedConnection);
     });
 }
 
-void DataFileHold::finishBackup(const backups::Outcome& outcome)
+void DataFileHold::finishBackup(quint64 run, const backups::Outcome& outcome)
 {
-    if (m_thread.joinable())
-        m_thread.join();
-    if (!m_running)
-        return; // stopped: already told
+    // A run that was stopped has been told already, and its thread may be another's now.
+    if (run != m_run || !m_running)
+        return;
+    m_thread.join();
     m_running = false;
     emit automaticBackupFinished(outcome);
 }

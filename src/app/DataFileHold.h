@@ -53,13 +53,14 @@ signals:
 
 private:
     void retryHold();
-    void finishBackup(const sk::backups::Outcome& outcome);
+    void finishBackup(quint64 run, const sk::backups::Outcome& outcome);
 
     std::unique_ptr<FileLock> m_lock;
     QTimer* m_retry = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_cancel{false};
     bool m_running = false;
+    quint64 m_run = 0; // which start the thread belongs to
     dbfile::CopyOptions m_copyOptions;
 };
 

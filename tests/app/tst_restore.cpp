@@ -345,6 +345,34 @@ private slots:
         QCOMPARE(texts(), QStringList()); // never a box
     }
 
+    // A backup stopped and another started at once: the first is told stopped, the second
+    // made, each once, and waiting for the second never waits on the first.
+    void aStoppedBackupDoesNotSpeakForTheNextOne()
+    {
+        sk::test::TestEnv env;
+        QCOMPARE(makeDataFile(env, env.databasePath(), 3000), QString());
+        sk::DataFileHold hold;
+        QSignalSpy finished(&hold, &sk::DataFileHold::automaticBackupFinished);
+        sk::dbfile::CopyOptions slow;
+        slow.pagesPerStep = 1;
+        hold.setCopyOptionsForTesting(slow);
+        hold.startAutomaticBackup(QDate(2024, 5, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDir(backups::folder()).entryList({"*.partial-*"}, QDir::Files).isEmpty(), 10000);
+        hold.stopAutomaticBackup();
+        hold.setCopyOptionsForTesting({});
+        hold.startAutomaticBackup(QDate(2024, 5, 1));
+        QVERIFY(hold.automaticBackupRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+        QTest::qWait(50); // nothing more comes
+        QCOMPARE(finished.size(), 2);
+        using Kind = backups::Outcome::Kind;
+        QCOMPARE(finished[0][0].value<backups::Outcome>().kind, Kind::Stopped);
+        QCOMPARE(finished[1][0].value<backups::Outcome>().kind, Kind::Made);
+        QVERIFY(!hold.automaticBackupRunning());
+        QCOMPARE(folderEntries(backups::folder()), QStringList{"SK-2024-05-01.bak"});
+    }
+
     // Closing the program while a backup runs stops it and leaves nothing half-made.
     void closingStopsARunningBackup()
     {
