@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sk {
@@ -21,8 +22,13 @@ FileLock::Result FileLock::tryLock(Mode mode)
     if (m_fd < 0) {
         const QByteArray path = QFile::encodeName(m_path);
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd < 0)
-            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); // flock needs no write access
+        if (m_fd < 0 && errno == EACCES) // another user's file: flock needs no write access
+            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
         if (m_fd < 0)
             return Result::Failed;
     }
