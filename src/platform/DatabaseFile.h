@@ -38,8 +38,9 @@ struct CopyOptions {
     const std::atomic<bool>* cancel = nullptr;
     // Pages read at a time: a writer waits at most for one such step.
     int pagesPerStep = 1024;
-    // Writers restart the copy; after this many restarts the last pass keeps them out.
-    int restartsBeforeOneGo = 3;
+    // Writers restart the copy; after this many restarts in a row (writes coming faster
+    // than a pass, for seconds) the last pass keeps them out until it is done.
+    int restartsBeforeOneGo = 10;
     // Opened for reading only: a write cut short in it is then a failure, not rolled back.
     bool sourceReadOnly = false;
     // Test seam: runs on the finished copy before it is checked.
