@@ -14,6 +14,7 @@
 #include "Scenarios.h"
 #include "Tables.h"
 
+#include "data/SchemaUpgrade.h"
 #include "platform/AppPaths.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -26,6 +27,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +47,23 @@ extern std::function<int(QDialog*)> g_modal;
 namespace {
 
 using namespace bench;
+
+// Whether the file already has every step of the program's schema upgrade.
+bool schemaIsCurrent(const QString& path)
+{
+    sqlite3* db = nullptr;
+    int version = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            version = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return version >= sk::db::currentSchemaVersion();
+}
 
 std::map<std::string, std::string> readInfo(const std::string& dataFile)
 {
@@ -119,7 +139,9 @@ int scenarioMain(const std::string& name, int argc, char* argv[], const Argument
         return 1;
     }
     const QString database = folder.filePath(QStringLiteral("SK.mdb"));
-    const bool placed = scenario->writes
+    // A file from an earlier build is brought up to date when the program opens it: a copy,
+    // so that the shared file is never written.
+    const bool placed = scenario->writes || !schemaIsCurrent(data.absoluteFilePath())
                             ? QFile::copy(data.absoluteFilePath(), database)
                             : ::link(QFile::encodeName(data.absoluteFilePath()).constData(),
                                      QFile::encodeName(database).constData()) == 0 ||
@@ -211,8 +233,10 @@ int suiteMain(const Arguments& args)
         if (name == "backup" || !wanted(name))
             continue;
         for (const auto& [label, file] : args.data) {
-            // Start-up reads no data: once, on the last (largest) file.
-            if (name == "startup" && label != args.data.back().first)
+            // Start-up reads no data, and the background backup is about the largest file:
+            // once, on the last (largest) file.
+            if ((name == "startup" || name == "backup_background") &&
+                label != args.data.back().first)
                 continue;
             runScenario(label, file, s);
         }
