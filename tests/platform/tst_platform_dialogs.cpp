@@ -21,22 +21,6 @@ class TestPlatformDialogs : public QObject {
         return {{"A", "Alpha", {}}, {"B", "Beta", {}}, {"C", "Gamma", {}}};
     }
 
-    // A real message box, answered as soon as it is up.
-    static void showAnsweredMessage(QWidget* parent)
-    {
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&answer] {
-            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                box && box->inherits("QMessageBox")) {
-                answer.stop();
-                box->accept();
-            }
-        });
-        answer.start(10);
-        MessageBox::show("Your Record Was Successfully Added", MessageBox::Icon::None,
-                         MessageBox::Buttons::Ok, MessageBox::Button::Ok, parent);
-    }
-
 private slots:
     void messageBoxRecordsAndAnswers()
     {
@@ -92,7 +76,6 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, mainGetsItBack);
-        MessageBox::setTestMode(false);
         QWidget main;
         main.setWindowTitle("Stallkeeper");
         QVERIFY(sk::test::showActive(&main));
@@ -101,11 +84,11 @@ private slots:
         QWidget report;
 
         if (path == "message") {
-            showAnsweredMessage(&main);
+            sk::test::showAnsweredMessageBox(&main, "Backup Completed Successfully");
         } else {
             QTimer::singleShot(0, &dialog, [&] {
                 if (path == "dialog after message") {
-                    showAnsweredMessage(&dialog);
+                    sk::test::showAnsweredMessageBox(&dialog, "Your Record Was Successfully Added");
                 } else if (path == "nested") {
                     QTimer::singleShot(0, &inner, [&] {
                         dialog.hide(); // the inner one unloads its owner, as a search does
@@ -121,7 +104,6 @@ private slots:
             });
             sk::runModal(&dialog);
         }
-        MessageBox::setTestMode(true);
         QVERIFY(!dialog.isVisible());
         QWidget* expected = mainGetsItBack ? &main : &report;
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), expected, 2000);
