@@ -51,6 +51,8 @@ frmVisitorParkingSearch::~frmVisitorParkingSearch() = default;
 void frmVisitorParkingSearch::setUpGrid()
 {
     m_results = new VisitorResultsModel(this);
+    connect(m_results, &VisitorResultsModel::readFailed, this,
+            [](const sk::DbError& error) { db::ReportDatabaseError(error); });
     QTableView* grid = ui->msgVisitorParkingSearch;
     grid->setModel(m_results);
 
