@@ -2,6 +2,7 @@
 
 #include "data/Fields.h"
 #include "data/InputHelpers.h"
+#include "data/SchemaUpgrade.h"
 #include "platform/AppPaths.h"
 #include "platform/MessageBox.h"
 
@@ -56,6 +57,7 @@ void openConnection()
     dbConnection->setConnectionString(connectionString());
     dbConnection->setRequiredSchema(requiredSchema());
     dbConnection->open(QString(), QString());
+    upgradeSchema(*dbConnection);
 }
 
 void openTenantRecordset(const QString& source, Recordset::CommandType type)
