@@ -56,8 +56,8 @@ void openConnection()
     dbConnection = std::make_shared<Connection>();
     dbConnection->setConnectionString(connectionString());
     dbConnection->setRequiredSchema(requiredSchema());
+    dbConnection->setSchemaUpgrade(upgradeSchema);
     dbConnection->open(QString(), QString());
-    upgradeSchema(*dbConnection);
 }
 
 void openTenantRecordset(const QString& source, Recordset::CommandType type)

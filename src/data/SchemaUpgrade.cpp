@@ -1,6 +1,5 @@
 #include "data/SchemaUpgrade.h"
 
-#include "platform/Connection.h"
 #include "platform/SqliteSupport.h"
 
 #include <QStringList>
@@ -63,22 +62,31 @@ QList<const Step*> missingSteps(Connection& connection)
 
 } // namespace
 
-void upgradeSchema(Connection& connection)
+Connection::UpgradeResult upgradeSchema(Connection& connection)
 {
-    if (missingSteps(connection).isEmpty())
-        return;
+    using Result = Connection::UpgradeResult;
     sqlite3* db = connection.handle();
-    if (sqlite3_db_readonly(db, "main") == 1)
-        return;
     try {
-        // Taking the write lock first: another program may have made the steps meanwhile.
-        connection.prepare(QStringLiteral("BEGIN IMMEDIATE")).step();
+        if (missingSteps(connection).isEmpty())
+            return Result::UpToDate;
+        if (sqlite3_db_readonly(db, "main") == 1)
+            return Result::NotNow;
+        // A savepoint also works inside a transaction already under way, whose end then
+        // commits the steps; on its own it is a transaction of its own.
+        connection.prepare(QStringLiteral("SAVEPOINT schema_upgrade")).step();
+    } catch (const DbError&) {
+        return Result::NotNow;
+    }
+    try {
+        // Under the savepoint: another program may have made the steps meanwhile.
         for (const Step* step : missingSteps(connection))
             connection.prepare(QString::fromLatin1(step->sql)).step();
-        connection.prepare(QStringLiteral("COMMIT")).step();
+        connection.prepare(QStringLiteral("RELEASE schema_upgrade")).step();
+        return Result::Upgraded;
     } catch (const DbError&) {
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "ROLLBACK TO schema_upgrade; RELEASE schema_upgrade", nullptr, nullptr,
+                     nullptr);
+        return Result::NotNow;
     }
 }
 

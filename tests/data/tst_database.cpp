@@ -272,6 +272,21 @@ private slots:
         QCOMPARE(rowsOf(env.databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
     }
 
+    void checksDroppedWhileTheProgramRunsAreMadeAgain()
+    {
+        // The program keeps its handle on the file between openings, and reads the schema
+        // again only when it changed: then inside the read that opening a recordset makes.
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        const QString path = env.databasePath();
+        storeTenant("C1", "Clark");
+        runAsTool(path, "DROP TRIGGER TenantSuiteNoUniqueOnInsert");
+        runAsTool(path, "DROP TRIGGER TenantSuiteNoUniqueOnUpdate");
+        QCOMPARE(errorOf([] { storeTenant("c1", "Dunn"); }), sk::kDuplicateKey);
+        QCOMPARE(suitesOf(path), QStringList{"C1|Clark"});
+        QCOMPARE(schemaOf(path), schemaOf(QStringLiteral(SK_EMPTY_DATABASE)));
+    }
+
     // Searches ignore letter case, so a suite equal to a stored one but for case is a
     // duplicate for every writer, the program and the sqlite3 tool alike; a file holding
     // both spellings from an earlier build still takes every other change.
