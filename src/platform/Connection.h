@@ -60,7 +60,6 @@ public:
 
     // "Provider=...;Data Source=<path>": the path is everything after "Data Source=".
     void setConnectionString(const QString& connectionString);
-    QString connectionString() const { return m_connectionString; }
     QString dataSource() const;
 
     // Checked right after every open.
@@ -75,8 +74,7 @@ public:
     using SchemaUpgrade = std::function<UpgradeResult(Connection&)>;
     void setSchemaUpgrade(SchemaUpgrade upgrade) { m_upgrade = std::move(upgrade); }
 
-    // User name and password are accepted for the callers' sake; the file has none.
-    void open(const QString& user = QString(), const QString& password = QString());
+    void open();
     // Closes the recordsets still open on this connection, then the file. Never throws.
     void close();
     bool isOpen() const { return m_db != nullptr; }

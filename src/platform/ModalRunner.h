@@ -20,6 +20,5 @@ int runModal(QDialog* dialog);
 
 using ModalHook = std::function<int(QDialog*)>;
 void setModalHookForTesting(ModalHook hook);
-bool modalHookInstalled();
 
 } // namespace sk

@@ -1,9 +1,10 @@
 #include "visitors/frmVisitorParkingSearch.h"
 
 #include "data/Database.h"
-#include "data/FieldTreatments.h"
 #include "data/Fields.h"
-#include "data/InputHelpers.h"
+#include "forms/ErrorReport.h"
+#include "forms/FieldTreatments.h"
+#include "forms/WidgetHelpers.h"
 #include "platform/MessageBox.h"
 #include "visitors/Reports.h"
 #include "visitors/VisitorResultsModel.h"
@@ -52,7 +53,7 @@ void frmVisitorParkingSearch::setUpGrid()
 {
     m_results = new VisitorResultsModel(this);
     connect(m_results, &VisitorResultsModel::readFailed, this,
-            [](const sk::DbError& error) { db::ReportDatabaseError(error); });
+            [](const sk::DbError& error) { sk::forms::ReportDatabaseError(error); });
     QTableView* grid = ui->msgVisitorParkingSearch;
     grid->setModel(m_results);
 
@@ -94,7 +95,7 @@ bool frmVisitorParkingSearch::load()
         db::openVisitorRecordset(f::AllVisitsByDate, sk::Recordset::CommandType::Text);
         return true;
     } catch (const sk::DbError& error) {
-        db::ReportDatabaseError(error);
+        sk::forms::ReportDatabaseError(error);
         unload();
         return false;
     }
@@ -174,7 +175,7 @@ void frmVisitorParkingSearch::cmdSearch_Click()
             ui->cmdPrint->setEnabled(true);
         }
     } catch (const sk::DbError& error) {
-        db::ReportDatabaseError(error);
+        sk::forms::ReportDatabaseError(error);
     }
 }
 
@@ -194,7 +195,7 @@ void frmVisitorParkingSearch::cmdPrint_Click()
         m_withReport = true;
         hide();
     } catch (const sk::DbError& error) {
-        db::ReportDatabaseError(error);
+        sk::forms::ReportDatabaseError(error);
     }
 }
 

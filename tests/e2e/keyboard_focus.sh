@@ -10,40 +10,9 @@ e2e_make_program_folder
 e2e_skip_quickstart
 
 VISITORS=${E2E_VISITORS:-20}
+# An operator's pace, quicker than lib.sh's.
+export E2E_KEY_DELAY=40 E2E_KEY_PAUSE=0.1 E2E_TYPE_DELAY=30 E2E_TYPE_PAUSE=0.1
 
-# At an operator's pace, with less waiting between keys than lib.sh's helpers.
-keys() {
-    xdotool key --clearmodifiers --delay 40 "$@"
-    sleep 0.1
-}
-typed() {
-    xdotool type --clearmodifiers --delay 30 "$1"
-    sleep 0.1
-}
-
-message_box() {
-    local w
-    for w in $(e2e_windows_of "$pid" '^Stallkeeper$'); do
-        [[ $(e2e_window_type "$w") == _NET_WM_WINDOW_TYPE_DIALOG ]] && echo "$w"
-    done
-    return 0
-}
-wait_message_box() {
-    local end=$((SECONDS + 10)) box
-    while ((SECONDS < end)); do
-        box=$(message_box | tail -n1)
-        [[ -n "$box" ]] && { echo "$box"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-wait_gone() {
-    local name=$1 end=$((SECONDS + 10))
-    while [[ -n "$(e2e_windows_of "$pid" "$name")" ]]; do
-        ((SECONDS < end)) || fail "window $name stayed open"
-        sleep 0.1
-    done
-}
 # The window manager may take a moment; the keyboard must land in the window within it.
 expect_active() {
     local want=$1 what=$2 active focus end=$((SECONDS + 2))
@@ -57,14 +26,15 @@ expect_active() {
     fail "$what: active window '$(xdotool getwindowname "$active" 2>/dev/null)' ($active)," \
         "focus on '$(xdotool getwindowname "$focus" 2>/dev/null)' ($focus), not $want"
 }
+wait_gone() { e2e_wait_gone "$pid" "$1" || fail "window $1 stayed open"; }
 # Answers the message box that must have the keyboard, with Enter.
 answer_message() {
     local want=$1 box text
-    box=$(wait_message_box) || fail "no message box (wanted: $want)"
+    box=$(e2e_wait_message_box "$pid") || fail "no message box (wanted: $want)"
     expect_active "$box" "message box '$want'"
     text=$(e2e_message_text)
     grep -qxF "$want" <<<"$text" || fail "message: $(tr '\n' '|' <<<"$text"), wanted: $want"
-    keys Return
+    e2e_key Return
 }
 
 e2e_start_program
@@ -76,16 +46,16 @@ expect_active "$main" "start"
 
 start=$SECONDS
 for i in $(seq 1 "$VISITORS"); do
-    keys alt+v d
+    e2e_key alt+v d
     add=$(e2e_wait_window "$pid" '^Add Visitor Parking Record$' 5) ||
         fail "visitor $i: Alt+V, D opened nothing"
     expect_active "$add" "visitor $i: Add Visitor"
     # Date picker (three fields), time picker (two), then the suite box.
-    keys Tab Tab Tab Tab Tab
-    typed "$i"
-    keys Tab
-    typed "kb $i"
-    keys Tab Tab Tab Tab space # past colour, make and the ticket to Add
+    e2e_key Tab Tab Tab Tab Tab
+    e2e_type "$i"
+    e2e_key Tab
+    e2e_type "kb $i"
+    e2e_key Tab Tab Tab Tab space # past colour, make and the ticket to Add
     answer_message "Your Record Was Successfully Added"
     wait_gone '^Add Visitor Parking Record$'
     expect_active "$main" "visitor $i: after Add Visitor closed"
@@ -96,39 +66,39 @@ stored=$(sqlite3 "$E2E_PROG/SK.mdb" "SELECT count(*), count(DISTINCT VisitorPark
 [[ "$stored" == "$VISITORS|$VISITORS" ]] || fail "stored visitors: $stored"
 
 # Add Tenant: suite, first name, last name, then Alt+A.
-keys ctrl+a
+e2e_key ctrl+a
 tenant=$(e2e_wait_window "$pid" '^Add Tenant Parking Record$' 5) || fail "Ctrl+A opened nothing"
 expect_active "$tenant" "Add Tenant"
-typed "k1"
-keys Tab Tab
-typed "keyes"
-keys alt+a
+e2e_type "k1"
+e2e_key Tab Tab
+e2e_type "keyes"
+e2e_key alt+a
 answer_message "Your Record Was Successfully Added"
 wait_gone '^Add Tenant Parking Record$'
 expect_active "$main" "after Add Tenant closed"
 
 # Tenant search without a match: the browser closes unseen behind its message and the
 # search stays, with the keyboard; closing it gives the keyboard back to the main window.
-keys ctrl+t
+e2e_key ctrl+t
 search=$(e2e_wait_window "$pid" '^Tenant Search$' 5) || fail "Ctrl+T opened nothing"
 expect_active "$search" "Tenant Search"
-typed "nope"
-keys Tab space
+e2e_type "nope"
+e2e_key Tab space
 answer_message "please try again"
 expect_active "$search" "Tenant Search after no match"
-keys alt+F4
+e2e_key alt+F4
 wait_gone '^Tenant Search$'
 expect_active "$main" "after Tenant Search closed"
 
 # Backup: the Save dialog, the copy's progress window, then the message.
-keys alt+f b
+e2e_key alt+f b
 save=$(e2e_wait_window "$pid" '^Stallkeeper Backup$' 5) || fail "no Save dialog"
 expect_active "$save" "Save dialog"
-keys Return
+e2e_key Return
 answer_message "Backup Completed Successfully"
 expect_active "$main" "after the backup"
 cmp -s "$E2E_PROG/SK.mdb" "$E2E_PROG/SK.bak" || fail "the backup differs from the data file"
 
-keys ctrl+e
+e2e_key ctrl+e
 e2e_wait_exit "$pid" 10 || fail "Ctrl+E did not end the program"
 e2e_log "PASS"
