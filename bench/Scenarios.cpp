@@ -1,9 +1,10 @@
 #include "Scenarios.h"
 
+#include "FirstPaint.h"
 #include "RawSqlite.h"
 
 #include "app/Application.h"
-#include "app/Commands.h"
+#include "app/ShellCommands.h"
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "platform/AppPaths.h"
@@ -11,12 +12,13 @@
 #include "platform/MessageBox.h"
 #include "platform/ReportBinding.h"
 #include "platform/ReportPreview.h"
-#include "tenants/SearchFlags.h"
+#include "tenants/TenantCommands.h"
 #include "tenants/TenantFields.h"
 #include "tenants/frmTenant.h"
 #include "tenants/frmTenantRecord.h"
 #include "tenants/frmTenantSearch.h"
 #include "visitors/Reports.h"
+#include "visitors/VisitorCommands.h"
 #include "visitors/frmVisitorParkingAdd.h"
 #include "visitors/frmVisitorParkingSearch.h"
 
@@ -25,6 +27,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,7 +36,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <stdexcept>
 
@@ -125,69 +127,114 @@ double untilShown(const std::function<void()>& command, const char* close, const
 
 // ---- 1. Program start ----------------------------------------------------------------------
 
-long long monotonicNs()
+// Rounds of the program and the bare window started in turn: start-up times scatter more
+// than anything else measured here, so the medians need many of them.
+constexpr int kStartRounds = 101;
+
+struct Start {
+    double noticeMs = 0; // spawn to the notice painted
+    double mainMs = 0;   // spawn, or OK on the notice, to the main window painted
+    double totalMs = 0;  // spawn to the main window painted
+    long rssKb = 0;
+};
+
+// One start of `command` in a fresh process with a settings folder of its own, timed by
+// the SHOWN line it prints (FirstPaint.h).
+Start startOnce(const std::vector<std::string>& command, bool notice)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("config"));
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile ini(home.filePath(QStringLiteral("config/Stallkeeper.ini")));
+    if (!ini.open(QIODevice::WriteOnly))
+        fail("cannot write the settings file");
+    ini.write(notice ? "[Options]\nShow%20Tips%20at%20Startup=1\n"
+                     : "[Options]\nShow%20Tips%20at%20Startup=0\n");
+    ini.close();
+
+    const long long start = monotonicNs();
+    const ChildRun run =
+        runChild(command,
+                 {{"QT_QPA_PLATFORM", "offscreen"},
+                  {"XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toStdString()},
+                  {"XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toStdString()},
+                  {"HOME", home.path().toStdString()}},
+                 true);
+    long long noticeAt = 0;
+    long long answeredAt = 0;
+    long long mainAt = 0;
+    if (run.exitCode != 0 ||
+        std::sscanf(run.output.c_str(), "SHOWN %lld %lld %lld", &noticeAt, &answeredAt, &mainAt) !=
+            3 ||
+        mainAt == 0 || (notice != (noticeAt != 0)) || (notice && answeredAt < noticeAt))
+        fail(command.front() + " did not start as expected: " + run.output);
+    Start s;
+    if (notice) {
+        // Two waits: for the notice, and after OK for the main window.
+        s.noticeMs = double(noticeAt - start) / 1e6;
+        s.mainMs = double(mainAt - answeredAt) / 1e6;
+    } else {
+        s.mainMs = double(mainAt - start) / 1e6;
+    }
+    s.totalMs = double(mainAt - start) / 1e6;
+    s.rssKb = run.maxRssKb;
+    return s;
 }
 
 void startup(Context& c)
 {
-    const int maxReps = c.quick ? 1 : 30;
-    for (const bool notice : {false, true}) {
-        std::vector<double> noticeShown;
-        std::vector<double> mainShown;
-        long rss = 0;
-        double total = 0;
-        while (int(mainShown.size()) < maxReps &&
-               (int(mainShown.size()) < c.policy.minReps || total < c.policy.minSeconds * 1000)) {
-            QTemporaryDir home;
-            QDir(home.path()).mkpath(QStringLiteral("config"));
-            QDir(home.path()).mkpath(QStringLiteral("runtime"));
-            QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QFile ini(home.filePath(QStringLiteral("config/Stallkeeper.ini")));
-            if (!ini.open(QIODevice::WriteOnly))
-                fail("cannot write the settings file");
-            ini.write(notice ? "[Options]\nShow%20Tips%20at%20Startup=1\n"
-                             : "[Options]\nShow%20Tips%20at%20Startup=0\n");
-            ini.close();
+    const std::vector<std::string> program = {c.self, "startup-child", "--folder",
+                                              c.programFolder.toStdString()};
+    const std::vector<std::string> bare = {QFileInfo(QString::fromStdString(c.self))
+                                               .dir()
+                                               .filePath(QStringLiteral("sk_bare_window"))
+                                               .toStdString()};
+    if (!QFileInfo(QString::fromStdString(bare.front())).isExecutable())
+        fail("no start-up baseline at " + bare.front());
 
-            const long long start = monotonicNs();
-            const ChildRun run = runChild(
-                {c.self, "startup-child", "--folder", c.programFolder.toStdString()},
-                {{"QT_QPA_PLATFORM", "offscreen"},
-                 {"XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toStdString()},
-                 {"XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toStdString()},
-                 {"HOME", home.path().toStdString()}},
-                true);
-            long long noticeAt = 0;
-            long long answeredAt = 0;
-            long long mainAt = 0;
-            if (run.exitCode != 0 ||
-                std::sscanf(run.output.c_str(), "SHOWN %lld %lld %lld", &noticeAt, &answeredAt,
-                            &mainAt) != 3 ||
-                mainAt == 0 || (notice != (noticeAt != 0)))
-                fail("the program did not start as expected: " + run.output);
-            if (notice) {
-                // Two waits: for the notice, and after OK for the main window.
-                noticeShown.push_back(double(noticeAt - start) / 1e6);
-                mainShown.push_back(double(mainAt - answeredAt) / 1e6);
-            } else {
-                mainShown.push_back(double(mainAt - start) / 1e6);
+    // Without the notice, against the bare window: in turn, each round in the other order,
+    // so that both see the same machine.
+    {
+        std::vector<double> programMs;
+        std::vector<double> bareMs;
+        long programRss = 0;
+        long bareRss = 0;
+        if (!c.quick) {
+            startOnce(program, false);
+            startOnce(bare, false);
+        }
+        for (int round = 0; round < (c.quick ? 1 : kStartRounds); ++round) {
+            for (const bool isBare : {round % 2 == 1, round % 2 == 0}) {
+                const Start s = startOnce(isBare ? bare : program, false);
+                (isBare ? bareMs : programMs).push_back(s.mainMs);
+                long& rss = isBare ? bareRss : programRss;
+                rss = std::max(rss, s.rssKb);
             }
-            total += double(mainAt - start) / 1e6;
-            rss = std::max(rss, run.maxRssKb);
         }
-        if (notice) {
-            printResult("startup.notice_shown", "program", summarize(noticeShown));
-            printResult("startup.after_notice", "program", summarize(mainShown));
-        } else {
-            printResult("startup.quiet", "program", summarize(mainShown));
-        }
-        printValue("startup", notice ? "rss_kb_notice" : "rss_kb_quiet", double(rss));
+        printResult("startup.quiet", "program", summarize(programMs));
+        printResult("startup.quiet", "raw", summarize(bareMs));
+        printValue("startup", "rss_kb_quiet", double(programRss));
+        printValue("startup", "rss_kb_bare", double(bareRss));
     }
+
+    const int maxReps = c.quick ? 1 : 30;
+    std::vector<double> noticeShown;
+    std::vector<double> mainShown;
+    long rss = 0;
+    double total = 0;
+    while (int(mainShown.size()) < maxReps &&
+           (int(mainShown.size()) < c.policy.minReps || total < c.policy.minSeconds * 1000)) {
+        const Start s = startOnce(program, true);
+        noticeShown.push_back(s.noticeMs);
+        mainShown.push_back(s.mainMs);
+        total += s.totalMs;
+        rss = std::max(rss, s.rssKb);
+    }
+    printResult("startup.notice_shown", "program", summarize(noticeShown));
+    printResult("startup.after_notice", "program", summarize(mainShown));
+    printValue("startup", "rss_kb_notice", double(rss));
 }
 
 // ---- 2. Tenant browser ---------------------------------------------------------------------
@@ -196,7 +243,8 @@ void browse(Context& c)
 {
     RawSqlite raw(c.databasePath);
     measure("browse.load.wait", c.policy, [&] {
-        return untilShown(sk::commands::showTenantRecords, "cmdExit", "the tenant browser");
+        return untilShown([] { sk::commands::showTenantRecords(nullptr); }, "cmdExit",
+                          "the tenant browser");
     });
     measure(
         "browse.load", c.policy,
@@ -275,7 +323,7 @@ void browse(Context& c)
             click(dialog, "cmdExit");
             return int(QDialog::Rejected);
         };
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         return ms;
     };
     measure("browse.last.wait", c.policy, [&] { return last(true); });
@@ -297,7 +345,6 @@ struct TenantSearch {
     const char* metric;
     const char* box;
     const char* button;
-    bool* flag;
     const char* field;
     const char* secondField;
     const char* infoKey;
@@ -309,19 +356,15 @@ void tenantSearch(Context& c)
     RawSqlite raw(c.databasePath);
     const TenantSearch searches[] = {
         {"tenant_search.primary_plate", "txtTenantLicensePlateNo", "cmdSearchLicensePlateNo",
-         &sk::tenants::searchByPlate, "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
-         "tenant_primary_plate", true},
+         "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo", "tenant_primary_plate", true},
         {"tenant_search.alt_plate", "txtTenantLicensePlateNo", "cmdSearchLicensePlateNo",
-         &sk::tenants::searchByPlate, "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
-         "tenant_alt_plate", true},
+         "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo", "tenant_alt_plate", true},
         {"tenant_search.stall", "txtTenantParkingNumber", "cmdSearchParkingNo",
-         &sk::tenants::searchByStall, "TenantPrimaryParkStallNo", "TenantAltParkStallNo",
-         "tenant_stall", true},
-        {"tenant_search.suite", "txtTenantSuiteNumber", "cmdSearchSuiteNo",
-         &sk::tenants::searchBySuite, "TenantSuiteNo", nullptr, "tenant_suite", true},
+         "TenantPrimaryParkStallNo", "TenantAltParkStallNo", "tenant_stall", true},
+        {"tenant_search.suite", "txtTenantSuiteNumber", "cmdSearchSuiteNo", "TenantSuiteNo",
+         nullptr, "tenant_suite", true},
         {"tenant_search.miss", "txtTenantLicensePlateNo", "cmdSearchLicensePlateNo",
-         &sk::tenants::searchByPlate, "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo",
-         "miss_plate", false},
+         "TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo", "miss_plate", false},
     };
     for (const TenantSearch& s : searches) {
         const QString value = q(c.value(s.infoKey));
@@ -353,20 +396,22 @@ void tenantSearch(Context& c)
                 fail(std::string(s.metric) + ": unexpected outcome");
             return std::chrono::duration<double, std::milli>(shown - start).count();
         });
-        // The lookup itself: the browser's load in search mode, on a constructed form.
+        // The lookup itself: the browser's load of what the search asks for, on a
+        // constructed form.
         measure(
             s.metric, c.policy,
             [&] {
-                frmTenantSearch search;
-                child<QLineEdit>(&search, s.box)->setText(value);
                 frmTenantRecord record;
-                *s.flag = true;
+                const sk::tenants::TenantLookup lookup{
+                    QString::fromLatin1(s.field),
+                    s.secondField ? QString::fromLatin1(s.secondField) : QString(), value};
+                const auto expected = s.found ? sk::tenants::LoadResult::Shown
+                                              : sk::tenants::LoadResult::NothingFound;
                 MessageBox::clearShown();
                 const double ms =
-                    timedCheck([&] { return record.load() == s.found; },
+                    timedCheck([&] { return record.load(lookup) == expected; },
                                std::string(s.metric) + ": unexpected outcome of the load");
                 sk::db::CloseDatabase();
-                sk::tenants::clearSearchFlags();
                 return ms;
             },
             [&] {
@@ -420,7 +465,8 @@ void visitorSearch(Context& c)
 {
     RawSqlite raw(c.databasePath);
     measure("visitor_search.load.wait", c.policy, [&] {
-        return untilShown(sk::commands::showVisitorSearch, "CancelButton", "the visitor search");
+        return untilShown([] { sk::commands::showVisitorSearch(nullptr); }, "CancelButton",
+                          "the visitor search");
     });
     measure("visitor_search.load", c.policy, [&] {
         frmVisitorParkingSearch dialog;
@@ -674,36 +720,6 @@ void backup(Context& c)
     printValue("backup.copy", "bytes", double(QFileInfo(source).size()));
 }
 
-// The start-up child's watcher: the first paint of the notice and of the main window.
-class StartWatcher : public QObject {
-public:
-    long long noticeAt = 0;
-    long long answeredAt = 0;
-    long long mainAt = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            if (auto* widget = qobject_cast<QWidget*>(watched)) {
-                QWidget* top = widget->window();
-                if (!noticeAt && top->inherits("frmQuickStart")) {
-                    noticeAt = monotonicNs();
-                    // Answered at once, as if the operator pressed OK.
-                    QTimer::singleShot(0, top, [this, top] {
-                        answeredAt = monotonicNs();
-                        click(top, "cmdOK");
-                    });
-                } else if (!mainAt && top->inherits("frmMain")) {
-                    mainAt = monotonicNs();
-                    QTimer::singleShot(0, top, [top] { top->close(); });
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
 const std::string& Context::value(const std::string& key) const
@@ -749,11 +765,23 @@ int startupChild(int argc, char* argv[])
     QApplication app(argc, argv);
     sk::setApplicationFolderForTesting(folder);
     sk::setApplicationBaseNameForTesting(QStringLiteral("Stallkeeper"));
-    StartWatcher watcher;
+    FirstPaint watcher;
+    long long answeredAt = 0;
+    watcher.watch("frmQuickStart", [&answeredAt](QWidget* notice) {
+        // Answered at once, as if the operator pressed OK.
+        QTimer::singleShot(0, notice, [&answeredAt, notice] {
+            answeredAt = monotonicNs();
+            click(notice, "cmdOK");
+        });
+    });
+    watcher.watch("frmMain", [](QWidget* window) {
+        QTimer::singleShot(0, window, [window] { window->close(); });
+    });
     app.installEventFilter(&watcher);
     sk::prepareApplication(app);
     const int rc = sk::runApplication(app);
-    std::printf("SHOWN %lld %lld %lld\n", watcher.noticeAt, watcher.answeredAt, watcher.mainAt);
+    std::printf("SHOWN %lld %lld %lld\n", watcher.at("frmQuickStart"), answeredAt,
+                watcher.at("frmMain"));
     return rc;
 }
 

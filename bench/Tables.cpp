@@ -74,19 +74,26 @@ std::string ms(double value)
     return fixed(value, 3);
 }
 
-const Figure* findFigure(const Results& results, const std::string& label,
-                         const std::string& metric)
+// The scenario that measured the metric on the file; a scenario that failed publishes
+// nothing.
+const ScenarioResult* scenarioWith(const Results& results, const std::string& label,
+                                   const std::string& metric)
 {
     const auto byLabel = results.find(label);
     if (byLabel == results.end())
         return nullptr;
-    // A scenario that failed publishes nothing.
     for (const auto& [name, r] : byLabel->second) {
-        const auto it = r.figures.find(metric);
-        if (r.ok && it != r.figures.end())
-            return &it->second;
+        if (r.ok && r.figures.count(metric))
+            return &r;
     }
     return nullptr;
+}
+
+const Figure* findFigure(const Results& results, const std::string& label,
+                         const std::string& metric)
+{
+    const ScenarioResult* r = scenarioWith(results, label, metric);
+    return r ? &r->figures.at(metric) : nullptr;
 }
 
 } // namespace
@@ -100,18 +107,28 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
                          const std::map<std::string, Size>& sizes)
 {
     std::ostringstream out;
-    auto header = [&](const char* first) {
+    // Sections are separated by a blank line; the first has none before it.
+    auto heading = [&](const std::string& title) {
+        if (out.tellp() > 0)
+            out << "\n";
+        out << "#### " << title << "\n\n";
+    };
+    // A table with a column per file, left out when no row has a figure (a suite run with
+    // --only).
+    auto table = [&](const char* title, const char* first, const std::ostringstream& rows) {
+        if (rows.str().empty())
+            return;
+        heading(title);
         out << "| " << first << " |";
         for (const std::string& label : labels)
             out << " " << label << " |";
         out << "\n|---|";
         for (size_t i = 0; i < labels.size(); ++i)
             out << "---:|";
-        out << "\n";
+        out << "\n" << rows.str();
     };
 
-    out << "#### Median times (ms)\n\n";
-    header("Operation the operator waits for");
+    std::ostringstream rows;
     for (const Row& row : kWaitRows) {
         bool any = false;
         std::ostringstream line;
@@ -122,11 +139,33 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
             line << " " << (f ? ms(f->program.median) : "") << " |";
         }
         if (any)
-            out << line.str() << "\n";
+            rows << line.str() << "\n";
     }
 
-    out << "\n#### Lookups against raw SQLite (program / raw, median ms)\n\n";
-    header("Lookup");
+    table("Median times (ms)", "Operation the operator waits for", rows);
+
+    // Start-up runs on one file only; its comparison is the bare window started in turn.
+    for (const std::string& label : labels) {
+        const ScenarioResult* r = scenarioWith(results, label, "startup.quiet");
+        const Figure* f = r ? &r->figures.at("startup.quiet") : nullptr;
+        if (!f || !f->raw || f->raw->median <= 0)
+            continue;
+        heading("Start-up against a bare Qt Widgets window (median ms)");
+        out << "| Start to main window shown, Getting Started turned off | program | bare "
+               "window | ratio |\n|---|---:|---:|---:|\n"
+            << "| " << f->program.n << (f->program.n == 1 ? " start" : " starts")
+            << " of each, in turn | " << ms(f->program.median) << " | " << ms(f->raw->median)
+            << " | **" << fixed(f->program.median / f->raw->median, 2) << "x** |\n";
+        const auto& values = r->values;
+        const auto program = values.find("startup/rss_kb_quiet");
+        const auto bare = values.find("startup/rss_kb_bare");
+        if (program != values.end() && bare != values.end())
+            out << "\nPeak memory: the program " << fixed(program->second / 1024.0, 0)
+                << " MB, the bare window " << fixed(bare->second / 1024.0, 0) << " MB.\n";
+        break;
+    }
+
+    rows.str("");
     for (const Row& row : kLookupRows) {
         bool any = false;
         std::ostringstream line;
@@ -142,11 +181,12 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
             }
         }
         if (any)
-            out << line.str() << "\n";
+            rows << line.str() << "\n";
     }
 
-    out << "\n#### Peak memory per scenario (max RSS, MB)\n\n";
-    header("Scenario");
+    table("Lookups against raw SQLite (program / raw, median ms)", "Lookup", rows);
+
+    rows.str("");
     for (const Scenario& s : scenarios()) {
         if (std::string(s.name) == "backup")
             continue;
@@ -165,8 +205,9 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
             line << " " << (r ? fixed(double(r->maxRssKb) / 1024.0, 0) : "") << " |";
         }
         if (any)
-            out << line.str() << "\n";
+            rows << line.str() << "\n";
     }
+    table("Peak memory per scenario (max RSS, MB)", "Scenario", rows);
 
     // Plate searches on the same tenants with ten times the visits.
     std::ostringstream growth;
@@ -188,11 +229,12 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
                            << ms(fb->program.median) << " | **"
                            << fixed(fb->program.median / fa->program.median, 2) << "x** |\n";
             }
-            if (!growth.str().empty())
-                out << "\n#### Growth of plate searches, " << small << " to " << large
-                    << " (median ms)\n\n| Search | " << small << " | " << large
+            if (!growth.str().empty()) {
+                heading("Growth of plate searches, " + small + " to " + large + " (median ms)");
+                out << "| Search | " << small << " | " << large
                     << " | growth |\n|---|---:|---:|---:|\n"
                     << growth.str();
+            }
             growth.str("");
         }
     }
@@ -207,8 +249,8 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
             const auto bytes = r.values.find("backup.copy/bytes");
             if (copy != r.figures.end() && copy->second.raw && synced != r.figures.end()) {
                 const double mb = bytes != r.values.end() ? bytes->second / 1e6 : 0;
-                out << "\n#### Backup of a " << fixed(mb, 0) << " MB file (median ms)\n\n"
-                    << "| Copy | ms | ratio |\n|---|---:|---:|\n"
+                heading("Backup of a " + fixed(mb, 0) + " MB file (median ms)");
+                out << "| Copy | ms | ratio |\n|---|---:|---:|\n"
                     << "| Backup Data... (copy with progress, synced to disk) | "
                     << ms(copy->second.program.median) << " | |\n"
                     << "| `cp` | " << ms(copy->second.raw->median) << " | "

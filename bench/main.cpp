@@ -3,7 +3,7 @@
 // memory.
 //
 //     sk_bench suite --data LABEL=FILE [--data ...] [--backup FILE] [--quick]
-//                    [--min-time SECONDS] [--out results.md]
+//                    [--min-time SECONDS] [--out results.md] [--only SCENARIO ...]
 //     sk_bench scenario NAME --data FILE [--quick] [--min-time SECONDS]
 //     sk_bench list
 //
@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,7 @@ struct Arguments {
     std::string out;
     bool quick = false;
     double minSeconds = 1.0;
+    std::vector<std::string> only; // scenarios to run; empty: all
 };
 
 // ---- A scenario process ----------------------------------------------------------------
@@ -198,11 +200,15 @@ int suiteMain(const Arguments& args)
         sizes[label] = {std::atol(info.count("tenants") ? info.at("tenants").c_str() : "0"),
                         std::atol(info.count("visits") ? info.at("visits").c_str() : "0")};
     }
+    auto wanted = [&](const std::string& name) {
+        return args.only.empty() ||
+               std::find(args.only.begin(), args.only.end(), name) != args.only.end();
+    };
     // A scenario on every file before the next scenario: the figures compared across sizes
     // are taken close together, under the same conditions.
     for (const Scenario& s : scenarios()) {
         const std::string name = s.name;
-        if (name == "backup")
+        if (name == "backup" || !wanted(name))
             continue;
         for (const auto& [label, file] : args.data) {
             // Start-up reads no data: once, on the last (largest) file.
@@ -211,7 +217,7 @@ int suiteMain(const Arguments& args)
             runScenario(label, file, s);
         }
     }
-    if (!args.backup.empty())
+    if (!args.backup.empty() && wanted("backup"))
         runScenario("backup", args.backup, *findScenario("backup"));
 
     const std::string tables = renderTables(results, labels, sizes);
@@ -274,6 +280,13 @@ int main(int argc, char* argv[])
             args.backup = value();
         } else if (arg == "--out") {
             args.out = value();
+        } else if (arg == "--only") {
+            const std::string name = value();
+            if (!findScenario(name)) {
+                std::fprintf(stderr, "sk_bench: unknown scenario %s\n", name.c_str());
+                return 2;
+            }
+            args.only.push_back(name);
         } else if (arg == "--quick") {
             args.quick = true;
         } else if (arg == "--min-time") {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the generated data files (kept between runs, named by their parameters and the
 # generator's source) and runs every benchmark scenario on them; prints the Markdown tables
-# that the README's Performance section publishes.
+# that docs/performance.md publishes.
 #
-#   bench/run.sh [--build DIR] [--min-time SECONDS] [--out FILE]
+#   bench/run.sh [--build DIR] [--data-dir DIR] [--min-time SECONDS] [--out FILE]
 #       the published run: 1,000 / 10,000 / 100,000 tenants with 100,000 visits, 10,000
 #       tenants with 1,000,000 visits, and a file of about 200 MB for the backup
 #   bench/run.sh --smoke --gendata EXE --bench EXE --data-dir DIR

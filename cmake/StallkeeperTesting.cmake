@@ -1,10 +1,14 @@
-# sk_add_qtest(<name> SOURCES <files...> [LABELS <labels...>] [TIMEOUT <seconds>])
-# A Qt Test program linked against the shipped library, run offscreen with its own
-# settings and runtime folders so that nothing touches the real user's.
+# sk_add_qtest(<name> SOURCES <files...> LIBS <libraries...> [LABELS <labels...>]
+#              [TIMEOUT <seconds>])
+# A Qt Test program linked against the program's library it tests (LIBS), run offscreen with
+# its own settings and runtime folders so that nothing touches the real user's.
 function(sk_add_qtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT ARG_LIBS)
+        message(FATAL_ERROR "sk_add_qtest(${name}): name the library it tests with LIBS")
+    endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE stallkeeper sk_testsupport Qt6::Test)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} sk_testsupport Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

@@ -9,7 +9,7 @@ PACKAGES=(
     libqt6sql6-sqlite libsqlite3-dev sqlite3
     fonts-liberation2 fontconfig
     xvfb xdotool xclip openbox x11-utils imagemagick poppler-utils
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
 )
 
 missing=()

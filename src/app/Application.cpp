@@ -10,6 +10,8 @@ namespace sk {
 
 void prepareApplication(QApplication& app)
 {
+    // The name every message box carries, whatever the executable is called.
+    app.setApplicationName(QStringLiteral("Stallkeeper"));
     app.setApplicationDisplayName(QString()); // window titles stand as they are
     app.setWindowIcon(applicationIcon());
     // Lets the desktop match the windows to the installed menu entry (and its icon).

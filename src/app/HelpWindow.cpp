@@ -1,8 +1,10 @@
 #include "app/HelpWindow.h"
 
 #include "app/AppIcons.h"
+#include "platform/AppPaths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
@@ -22,12 +24,6 @@
 namespace sk {
 
 namespace {
-
-QString& configuredPath()
-{
-    static QString path;
-    return path;
-}
 
 QPointer<HelpWindow>& instance()
 {
@@ -74,12 +70,7 @@ QUrl findDefaultTopic(QHelpEngine& engine)
 
 QString helpFilePath()
 {
-    return configuredPath();
-}
-
-void setHelpFilePath(const QString& path)
-{
-    configuredPath() = path;
+    return QDir(applicationFolder()).filePath(QStringLiteral("Stallkeeper.qhc"));
 }
 
 HelpWindow* HelpWindow::current()

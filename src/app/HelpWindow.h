@@ -9,10 +9,9 @@ class QTextBrowser;
 
 namespace sk {
 
-// The compiled help's absolute path. It is fixed when the program is built: the executable
-// sets it once at start; nothing searches for the file or moves it at run time.
+// The compiled help, Stallkeeper.qhc beside the executable as the data file is, so that the
+// build folder and an installed copy moved anywhere both find their own.
 QString helpFilePath();
-void setHelpFilePath(const QString& path);
 
 // The help viewer: contents, index and full-text search beside the page. It belongs to no
 // other window, so it stays open on its own; there is at most one, reused on the next call.

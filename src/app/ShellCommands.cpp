@@ -1,4 +1,4 @@
-#include "app/Commands.h"
+#include "app/ShellCommands.h"
 
 #include "app/FileCopy.h"
 #include "app/HelpWindow.h"

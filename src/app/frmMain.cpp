@@ -1,10 +1,12 @@
 #include "app/frmMain.h"
 
 #include "app/AppIcons.h"
-#include "app/Commands.h"
+#include "app/ShellCommands.h"
 #include "platform/ModalRunner.h"
 #include "platform/Settings.h"
 #include "platform/TextFormat.h"
+#include "tenants/TenantCommands.h"
+#include "visitors/VisitorCommands.h"
 
 #include "ui_frmMain.h"
 
@@ -112,13 +114,15 @@ void frmMain::connectMenus()
     connect(ui->FileToolBarCustomize, &QAction::triggered, this, &frmMain::customizeToolbar);
     connect(ui->mnuFileExit, &QAction::triggered, this, [this] { close(); });
     connect(ui->mnuVisitorSearch, &QAction::triggered, this,
-            [] { sk::commands::showVisitorSearch(); });
-    connect(ui->mnuVisitorAdd, &QAction::triggered, this, [] { sk::commands::showVisitorAdd(); });
+            [this] { sk::commands::showVisitorSearch(this); });
+    connect(ui->mnuVisitorAdd, &QAction::triggered, this,
+            [this] { sk::commands::showVisitorAdd(this); });
     connect(ui->mnuTenantsSearch, &QAction::triggered, this,
-            [] { sk::commands::showTenantSearch(); });
-    connect(ui->mnuTenantsAdd, &QAction::triggered, this, [] { sk::commands::showTenantAdd(); });
+            [this] { sk::commands::showTenantSearch(this); });
+    connect(ui->mnuTenantsAdd, &QAction::triggered, this,
+            [this] { sk::commands::showTenantAdd(this); });
     connect(ui->mnuTenantsRecords, &QAction::triggered, this,
-            [] { sk::commands::showTenantRecords(); });
+            [this] { sk::commands::showTenantRecords(this); });
     connect(ui->mnuTenantsReports, &QAction::triggered, this, &frmMain::ShowTenantReport);
     connect(ui->GetStarted, &QAction::triggered, this, [this] { sk::commands::getStarted(this); });
     connect(ui->mnuHelpStallkeeper, &QAction::triggered, this, [this] { ShowHelpFile(0); });
@@ -231,15 +235,15 @@ void frmMain::customizeToolbar()
 void frmMain::dispatchToolbarKey(const QString& key)
 {
     if (key == QLatin1String("SearchVisitor"))
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(this);
     else if (key == QLatin1String("AddVisitor"))
-        sk::commands::showVisitorAdd();
+        sk::commands::showVisitorAdd(this);
     else if (key == QLatin1String("SearchTenant"))
-        sk::commands::showTenantSearch();
+        sk::commands::showTenantSearch(this);
     else if (key == QLatin1String("AddTenant"))
-        sk::commands::showTenantAdd();
+        sk::commands::showTenantAdd(this);
     else if (key == QLatin1String("TenantRecords"))
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(this);
     else if (key == QLatin1String("CallHelp"))
         ShowHelpFile(0);
 }

@@ -1,13 +1,9 @@
 #include "data/Database.h"
 
 #include "data/Fields.h"
-#include "data/InputHelpers.h"
 #include "platform/AppPaths.h"
-#include "platform/MessageBox.h"
 
 #include <QDir>
-#include <QLineEdit>
-#include <QPointer>
 
 #include <optional>
 
@@ -18,12 +14,6 @@ std::shared_ptr<Recordset> rsTenant;
 std::shared_ptr<Recordset> rsVisitor;
 
 namespace {
-QPointer<QLineEdit>& duplicateSuiteBox()
-{
-    static QPointer<QLineEdit> box;
-    return box;
-}
-
 void openRecordset(std::shared_ptr<Recordset>& target, const QString& source,
                    Recordset::CommandType type)
 {
@@ -55,7 +45,7 @@ void openConnection()
     dbConnection = std::make_shared<Connection>();
     dbConnection->setConnectionString(connectionString());
     dbConnection->setRequiredSchema(requiredSchema());
-    dbConnection->open(QString(), QString());
+    dbConnection->open();
 }
 
 void openTenantRecordset(const QString& source, Recordset::CommandType type)
@@ -89,33 +79,22 @@ QString genericErrorMessage(const DbError& error)
         .arg(error.description, error.source);
 }
 
-void ReportDatabaseError(const DbError& error)
+ErrorMessage errorMessage(const DbError& error, ErrorCases cases)
 {
     using Icon = MessageBox::Icon;
     switch (error.number) {
     case kDuplicateKey:
-        MessageBox::show(QStringLiteral("Suite number already exists in the tenant database"),
-                         Icon::None);
-        if (QLineEdit* box = duplicateSuiteBox()) {
-            box->setFocus();
-            SelectAllText(box);
-        }
-        return;
+        return {QStringLiteral("Suite number already exists in the tenant database"), Icon::None};
     case kCannotOpen:
-        MessageBox::show(QStringLiteral("Could not locate the database"), Icon::Critical);
-        return;
+        return {QStringLiteral("Could not locate the database"), Icon::Critical};
     case kNoCurrentRecord:
-        MessageBox::show(QStringLiteral("The database appears to be empty"), Icon::Information);
-        return;
+        if (cases == ErrorCases::All)
+            return {QStringLiteral("The database appears to be empty"), Icon::Information};
+        break;
     default:
-        MessageBox::show(genericErrorMessage(error), Icon::Critical);
-        return;
+        break;
     }
-}
-
-void setDuplicateSuiteFocusBox(QLineEdit* box)
-{
-    duplicateSuiteBox() = box;
+    return {genericErrorMessage(error), Icon::Critical};
 }
 
 bool IsPlateRegistered(const QString& plate)

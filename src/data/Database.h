@@ -2,13 +2,12 @@
 
 #include "platform/Connection.h"
 #include "platform/DbError.h"
+#include "platform/MessageBox.h"
 #include "platform/Recordset.h"
 
 #include <QString>
 
 #include <memory>
-
-class QLineEdit;
 
 // mdlDatabase: the shared connection and recordsets through which every screen works on
 // the data file, and the routines around them.
@@ -17,7 +16,8 @@ class QLineEdit;
 //     sk::db::openConnection();
 //     sk::db::openTenantRecordset(sk::fields::AllTenantsByLastName,
 //                                 sk::Recordset::CommandType::Text);
-// catches sk::DbError and hands it to ReportDatabaseError, and calls CloseDatabase when done.
+// catches sk::DbError and hands it to the screens' ReportDatabaseError, and calls
+// CloseDatabase when done.
 namespace sk::db {
 
 extern std::shared_ptr<Connection> dbConnection;
@@ -29,7 +29,7 @@ QString databasePath();
 QString connectionString();
 
 // Opening steps 1-3: a new dbConnection (the previous one lives on while a recordset still
-// uses it), its string set, opened with empty user and password, the schema checked.
+// uses it), its string set, opened, the schema checked.
 void openConnection();
 // Opening steps 4-5: a new rsTenant / rsVisitor opened on the source over dbConnection.
 void openTenantRecordset(const QString& source, Recordset::CommandType type);
@@ -38,15 +38,17 @@ void openVisitorRecordset(const QString& source, Recordset::CommandType type);
 // Closes and empties rsTenant, rsVisitor and dbConnection. Safe in any state; never throws.
 void CloseDatabase();
 
-// Shows the operator the message for the error. On a duplicate suite number it also puts
-// the focus into the box registered with setDuplicateSuiteFocusBox and selects its text.
-void ReportDatabaseError(const DbError& error);
-// The three-line text of the message for an error without a message of its own; the
-// tenant browser's save-and-delete handler shows it too.
+// The message the operator is shown for a database failure.
+struct ErrorMessage {
+    QString text;
+    MessageBox::Icon icon = MessageBox::Icon::Critical;
+};
+// Which failures have a message of their own. The tenant browser's saves and deletes have
+// none for an empty table: there that failure takes the general message.
+enum class ErrorCases { All, WithoutEmptyTable };
+ErrorMessage errorMessage(const DbError& error, ErrorCases cases = ErrorCases::All);
+// The three-line text of the message for an error without a message of its own.
 QString genericErrorMessage(const DbError& error);
-// The Add Tenant screen registers its txtTenantSuiteNumber while it is open (nullptr when
-// it closes; a destroyed box is forgotten by itself).
-void setDuplicateSuiteFocusBox(QLineEdit* box);
 
 // Whether a tenant has the plate as primary or alternate plate. Leaves dbConnection and
 // rsTenant open on its own query. Reports nothing, never throws: any failure means false.

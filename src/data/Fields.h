@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <utility>
-
 // The names of the data file's tables and fields. Screens use these, never literals.
 namespace sk::fields {
 
@@ -72,33 +70,6 @@ inline const QStringList& visitorFields()
         VisitorParkingDate,       VisitorParkingTime,     TenantSuiteNo,
         VisitorParkingVehPlateNo, VisitorParkingVehColor, VisitorParkingVehMake,
         VisitorCitationIssued,
-    };
-    return list;
-}
-
-// The boxes of the two tenant screens and the field each one shows and saves, in the
-// writers' order. Every box is named after its field except the primary colour box.
-inline const QList<std::pair<QString, QString>>& tenantBoxFields()
-{
-    static const QList<std::pair<QString, QString>> list{
-        {QStringLiteral("txtTenantSuiteNumber"), TenantSuiteNo},
-        {QStringLiteral("txtTenantLastName"), TenantLastName},
-        {QStringLiteral("txtTenantFirstName"), TenantFirstName},
-        {QStringLiteral("txtTenantOtherFirstName"), TenantOtherFirstName},
-        {QStringLiteral("txtTenantOtherLastName"), TenantOtherLastName},
-        {QStringLiteral("txtTenantPhoneNumber"), TenantPhoneNo},
-        {QStringLiteral("txtTenantSecurityCode"), TenantSecurityCode},
-        {QStringLiteral("txtTenantComments"), TenantComments},
-        {QStringLiteral("txtTenantPrimaryParkStallNo"), TenantPrimaryParkStallNo},
-        {QStringLiteral("txtTenantPrimaryParkVehPlateNo"), TenantPrimaryParkVehPlateNo},
-        {QStringLiteral("txtTenantPrimaryParkStallVehColor"), TenantPrimaryParkVehColor},
-        {QStringLiteral("txtTenantPrimaryParkVehMake"), TenantPrimaryParkVehMake},
-        {QStringLiteral("txtTenantPrimaryParkVehYear"), TenantPrimaryParkVehYear},
-        {QStringLiteral("txtTenantAltParkStallNo"), TenantAltParkStallNo},
-        {QStringLiteral("txtTenantAltParkVehPlateNo"), TenantAltParkVehPlateNo},
-        {QStringLiteral("txtTenantAltParkVehColor"), TenantAltParkVehColor},
-        {QStringLiteral("txtTenantAltParkVehMake"), TenantAltParkVehMake},
-        {QStringLiteral("txtTenantAltParkVehYear"), TenantAltParkVehYear},
     };
     return list;
 }

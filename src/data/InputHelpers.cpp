@@ -1,8 +1,5 @@
 #include "data/InputHelpers.h"
 
-#include <algorithm>
-
-#include <QLineEdit>
 #include <QLocale>
 
 namespace sk {
@@ -35,12 +32,6 @@ QList<QStringView> characters(QStringView text)
     return list;
 }
 } // namespace
-
-void SelectAllText(QLineEdit* box)
-{
-    if (box)
-        box->setSelection(0, int(box->text().size()));
-}
 
 QString KeepChars(const QString& text, const QString& allowed)
 {
@@ -105,26 +96,6 @@ QString toProperCase(const QString& text)
         i = end;
     }
     return result;
-}
-
-void setBoxText(QLineEdit* box, const QString& text)
-{
-    if (!box)
-        return;
-    // The box's designed limit is kept, so that a long stored text widens it only while
-    // that text is shown; typing is held to the design again afterwards.
-    static const char* const kDesignLimit = "skDesignMaxLength";
-    QVariant design = box->property(kDesignLimit);
-    if (!design.isValid()) {
-        design = box->maxLength();
-        box->setProperty(kDesignLimit, design);
-    }
-    const int needed = std::max(design.toInt(), int(text.size()));
-    // Widen before and narrow after the new text, so the old one is never cut on the way.
-    if (needed > box->maxLength())
-        box->setMaxLength(needed);
-    box->setText(text);
-    box->setMaxLength(needed);
 }
 
 } // namespace sk

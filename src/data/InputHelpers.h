@@ -2,13 +2,8 @@
 
 #include <QString>
 
-class QLineEdit;
-
-// mdlGlobal and mdlFormat: the small helpers behind the entry boxes' treatments.
+// mdlGlobal and mdlFormat: the text helpers behind the entry boxes' treatments.
 namespace sk {
-
-// Selects the box's whole text (start 0, length of the text).
-void SelectAllText(QLineEdit* box);
 
 // The characters of text that occur in allowed, in order, duplicates kept; compared
 // exactly (no case folding).
@@ -25,9 +20,5 @@ QString toUpperCase(const QString& text);
 // the user's locale. Words are separated by space, tab, line feed, vertical tab, form feed,
 // carriage return and NUL only: a hyphen or an apostrophe does not start a word.
 QString toProperCase(const QString& text);
-
-// Puts a text into a box as the program does, not as typing: a text longer than the box's
-// typing limit is shown whole (the limit grows to fit) instead of being cut.
-void setBoxText(QLineEdit* box, const QString& text);
 
 } // namespace sk

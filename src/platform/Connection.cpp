@@ -118,7 +118,7 @@ QString Connection::dataSource() const
     return m_connectionString.mid(at + kDataSourceKey.size());
 }
 
-void Connection::open(const QString&, const QString&)
+void Connection::open()
 {
     close();
     const QString path = dataSource();

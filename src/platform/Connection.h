@@ -59,14 +59,12 @@ public:
 
     // "Provider=...;Data Source=<path>": the path is everything after "Data Source=".
     void setConnectionString(const QString& connectionString);
-    QString connectionString() const { return m_connectionString; }
     QString dataSource() const;
 
     // Checked right after every open.
     void setRequiredSchema(QList<RequiredTable> tables) { m_required = std::move(tables); }
 
-    // User name and password are accepted for the callers' sake; the file has none.
-    void open(const QString& user = QString(), const QString& password = QString());
+    void open();
     // Closes the recordsets still open on this connection, then the file. Never throws.
     void close();
     bool isOpen() const { return m_db != nullptr; }

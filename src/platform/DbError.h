@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <exception>
@@ -17,7 +18,11 @@ inline constexpr long kUnknownField = 3265;      // a field name the recordset d
 inline constexpr long kObjectClosed = 3704;      // an operation on a closed object
 inline constexpr long kConnectionInvalid = 3709; // another file took the open data file's place
 
-inline const QString kDataLayerSource = QStringLiteral("Stallkeeper data layer");
+// Named after the application, so that an operator's report says whose layer failed.
+inline QString dataLayerSource()
+{
+    return QCoreApplication::applicationName() + QStringLiteral(" data layer");
+}
 inline const QString kSqliteSource = QStringLiteral("SQLite");
 
 // Every failing operation of the connection and the recordset throws this. Numbers other
@@ -27,7 +32,7 @@ struct DbError : std::exception {
     QString description;
     QString source;
 
-    DbError(long number, QString description, QString source = kDataLayerSource)
+    DbError(long number, QString description, QString source = dataLayerSource())
         : number(number), description(std::move(description)), source(std::move(source)),
           m_what(QStringLiteral("%1: %2").arg(number).arg(this->description).toUtf8())
     {

@@ -42,7 +42,7 @@ QMessageBox::Icon toQt(MessageBox::Icon icon)
 
 QString MessageBox::title()
 {
-    return QStringLiteral("Stallkeeper");
+    return QCoreApplication::applicationName();
 }
 
 MessageBox::Button MessageBox::show(const QString& text, Icon icon, Buttons buttons,
@@ -93,11 +93,6 @@ void MessageBox::setTestMode(bool on)
     s.answers.clear();
     s.shown.clear();
     s.hook = nullptr;
-}
-
-bool MessageBox::testMode()
-{
-    return state().on;
 }
 
 void MessageBox::queueAnswer(Button answer)

@@ -10,7 +10,8 @@ class QWidget;
 namespace sk {
 
 // Every message the program shows goes through here, so that each box carries the
-// program's title and tests can read what was shown and answer it without a modal loop.
+// application's name as its title and tests can read what was shown and answer it without
+// a modal loop.
 class MessageBox {
 public:
     enum class Icon { None, Information, Critical, Exclamation, Question };
@@ -34,7 +35,6 @@ public:
     // runs while the message is "on screen", and the next queued answer (else the default
     // button) is returned.
     static void setTestMode(bool on);
-    static bool testMode();
     static void queueAnswer(Button answer);
     static void setOnShow(std::function<void(const Shown&)> hook);
     static QList<Shown> shownMessages();

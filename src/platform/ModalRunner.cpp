@@ -24,9 +24,4 @@ void setModalHookForTesting(ModalHook h)
     hook() = std::move(h);
 }
 
-bool modalHookInstalled()
-{
-    return static_cast<bool>(hook());
-}
-
 } // namespace sk

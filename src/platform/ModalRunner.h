@@ -13,6 +13,5 @@ int execModal(QDialog* dialog);
 
 using ModalHook = std::function<int(QDialog*)>;
 void setModalHookForTesting(ModalHook hook);
-bool modalHookInstalled();
 
 } // namespace sk

@@ -1,5 +1,6 @@
 #include "platform/Report.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
@@ -299,7 +300,7 @@ bool Document::exportPdf(const QString& path) const
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
     printer.setDocName(m_definition.caption);
-    printer.setCreator(QStringLiteral("Stallkeeper"));
+    printer.setCreator(QCoreApplication::applicationName());
     return print(&printer);
 }
 

@@ -1,30 +1,29 @@
-#include "app/Commands.h"
+#include "tenants/TenantCommands.h"
 
 #include "platform/ModalRunner.h"
 #include "tenants/frmTenant.h"
 #include "tenants/frmTenantRecord.h"
 #include "tenants/frmTenantSearch.h"
 
-// Each showing is a fresh load of the form.
 namespace sk::commands {
 
-void showTenantSearch()
+void showTenantSearch(QWidget* owner)
 {
-    frmTenantSearch form(tenants::mainWindow());
+    frmTenantSearch form(owner);
     execModal(&form);
 }
 
-void showTenantAdd()
+void showTenantAdd(QWidget* owner)
 {
-    // Not owned by the main window: the Add Tenant screen has its own place in the task
-    // bar and centres on the screen.
     frmTenant form;
+    if (owner)
+        form.setScreen(owner->screen());
     execModal(&form);
 }
 
-void showTenantRecords()
+void showTenantRecords(QWidget* owner)
 {
-    frmTenantRecord form(tenants::mainWindow());
+    frmTenantRecord form(owner);
     if (form.load())
         execModal(&form);
 }

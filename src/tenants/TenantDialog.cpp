@@ -1,11 +1,11 @@
 #include "tenants/TenantDialog.h"
 
 #include "platform/DialogKeys.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 
 namespace sk::tenants {
@@ -74,14 +74,6 @@ bool TenantDialog::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-QWidget* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
-            return w;
-    return nullptr;
 }
 
 } // namespace sk::tenants

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/FieldTreatments.h"
+#include "forms/FieldTreatments.h"
 
 #include <QDialog>
 #include <QList>
@@ -37,9 +37,5 @@ private:
     // The box the focus last left for another control of this dialog.
     QPointer<QWidget> m_focusCameFrom;
 };
-
-// The program's main window, if there is one: owner of the dialogs that stay out of the
-// task bar and centre on it.
-QWidget* mainWindow();
 
 } // namespace sk::tenants

@@ -1,7 +1,7 @@
 #include "tenants/TenantFields.h"
 
-#include "data/Fields.h"
-#include "data/InputHelpers.h"
+#include "forms/BoxFields.h"
+#include "forms/WidgetHelpers.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
 
@@ -22,7 +22,7 @@ QWidget* box(const QWidget* form, const QString& name)
 QList<BoxField> tenantBoxesInFieldOrder(const QWidget* form)
 {
     QList<BoxField> boxes;
-    for (const auto& [name, field] : fields::tenantBoxFields())
+    for (const auto& [name, field] : forms::tenantBoxFields())
         boxes.append({box(form, name), field});
     return boxes;
 }

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "forms/ErrorReport.h"
 #include "platform/DbError.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
@@ -24,24 +25,15 @@ frmTenant::frmTenant(QWidget* parent) : TenantDialog(parent), ui(std::make_uniqu
     m_boxes = sk::tenants::tenantBoxesInFieldOrder(this);
     connect(ui->cmdTenantAdd, &QPushButton::clicked, this, &frmTenant::cmdTenantAdd_Click);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &frmTenant::cmdCancel_Click);
-    s_instance = this;
-    // A duplicate suite number is reported by the data layer, which puts the operator
-    // back into this box.
-    db::setDuplicateSuiteFocusBox(ui->txtTenantSuiteNumber);
 }
 
-frmTenant::~frmTenant()
-{
-    db::setDuplicateSuiteFocusBox(nullptr);
-    if (s_instance == this)
-        s_instance = nullptr;
-}
+frmTenant::~frmTenant() = default;
 
 void frmTenant::showEvent(QShowEvent* event)
 {
     TenantDialog::showEvent(event);
     if (!m_activated) {
-        // Centred on the screen, not on the main window.
+        // Centred on its screen, not on the main window.
         if (QScreen* s = screen())
             move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
         // A message box is not a form: returning from one (a duplicate suite number)
@@ -86,8 +78,9 @@ void frmTenant::cmdTenantAdd_Click()
         db::CloseDatabase();
         accept();
     } catch (const sk::DbError& error) {
-        // Everything typed stays on the screen for another try.
-        db::ReportDatabaseError(error);
+        // Everything typed stays on the screen for another try; a duplicate suite number
+        // puts the operator back into its box.
+        sk::forms::ReportDatabaseError(error, ui->txtTenantSuiteNumber);
     }
 }
 

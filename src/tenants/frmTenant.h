@@ -3,8 +3,6 @@
 #include "tenants/TenantDialog.h"
 #include "tenants/TenantFields.h"
 
-#include <QPointer>
-
 #include <memory>
 
 namespace Ui {
@@ -18,8 +16,6 @@ class frmTenant : public sk::tenants::TenantDialog {
 public:
     explicit frmTenant(QWidget* parent = nullptr);
     ~frmTenant() override;
-
-    static frmTenant* instance() { return s_instance; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -35,5 +31,4 @@ private:
     std::unique_ptr<Ui::frmTenant> ui;
     QList<sk::tenants::BoxField> m_boxes;
     bool m_activated = false;
-    static inline QPointer<frmTenant> s_instance;
 };

@@ -2,13 +2,11 @@
 
 #include "data/Database.h"
 #include "data/Fields.h"
-#include "data/InputHelpers.h"
+#include "forms/ErrorReport.h"
 #include "platform/DbError.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
-#include "tenants/SearchFlags.h"
 #include "tenants/TenantFields.h"
-#include "tenants/frmTenantSearch.h"
 
 #include "ui_frmTenantRecord.h"
 
@@ -20,6 +18,7 @@
 using sk::MessageBox;
 namespace db = sk::db;
 namespace tenants = sk::tenants;
+using sk::tenants::LoadResult;
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -65,122 +64,46 @@ frmTenantRecord::frmTenantRecord(QWidget* parent)
     });
 }
 
-frmTenantRecord::~frmTenantRecord()
-{
-    Form_Unload();
-}
+frmTenantRecord::~frmTenantRecord() = default;
 
-// ---- Loading and unloading --------------------------------------------------------------
+// ---- Loading ----------------------------------------------------------------------------
 
 bool frmTenantRecord::load()
 {
-    s_instance = this;
-    m_loaded = true;
-    if (tenants::searchBySuite)
-        GetRecordsTenantSuiteSearch();
-    else if (tenants::searchByPlate)
-        GetRecordsVehPlateRecords();
-    else if (tenants::searchByStall)
-        GetRecordsTenantParkRecords();
-    else
-        OpenAllTenants();
-    return m_loaded;
+    return load(tenants::TenantLookup{}) == LoadResult::Shown;
 }
 
-void frmTenantRecord::OpenAllTenants()
+LoadResult frmTenantRecord::load(const tenants::TenantLookup& lookup)
 {
     try {
         db::openConnection();
-        // The first tenant, its place and the count are read from the file in one go.
+        // The finds, the tenant shown, its place and the count are read from the file in
+        // one go; the file is let go before anything waits for the operator.
         std::optional<sk::ReadTransaction> reading(std::in_place, db::dbConnection);
         db::openTenantRecordset(sk::fields::AllTenantsByLastName, sk::Recordset::CommandType::Text);
-        ShowCurrentTenant();
-        reading.reset();
-        SetSavedState(true);
-        EnableNavigation(true);
-    } catch (const sk::DbError& error) {
-        db::ReportDatabaseError(error);
-        done(QDialog::Rejected);
-    }
-}
-
-void frmTenantRecord::GetRecordsTenantSuiteSearch()
-{
-    findTenant(&frmTenantSearch::txtTenantSuiteNumber, sk::fields::TenantSuiteNo, QString());
-}
-
-void frmTenantRecord::GetRecordsVehPlateRecords()
-{
-    findTenant(&frmTenantSearch::txtTenantLicensePlateNo, sk::fields::TenantPrimaryParkVehPlateNo,
-               sk::fields::TenantAltParkVehPlateNo);
-}
-
-void frmTenantRecord::GetRecordsTenantParkRecords()
-{
-    findTenant(&frmTenantSearch::txtTenantParkingNumber, sk::fields::TenantPrimaryParkStallNo,
-               sk::fields::TenantAltParkStallNo);
-}
-
-void frmTenantRecord::findTenant(SearchBox searchBox, const QString& firstField,
-                                 const QString& secondField)
-{
-    // The value is read from the search dialog each time, exactly as its box holds it.
-    auto searched = [searchBox]() -> QString {
-        frmTenantSearch* search = frmTenantSearch::instance();
-        return search ? (search->*searchBox)()->text() : QString();
-    };
-    try {
-        db::openConnection();
-        // The finds and the tenant found are read from the file in one go; the file is let
-        // go before anything waits for the operator.
-        std::optional<sk::ReadTransaction> reading(std::in_place, db::dbConnection);
-        db::openTenantRecordset(sk::fields::AllTenantsByLastName, sk::Recordset::CommandType::Text);
-        db::rsTenant->find(sk::criterion(firstField, searched()));
-        if ((db::rsTenant->eof() || db::rsTenant->bof()) && !secondField.isEmpty()) {
-            db::rsTenant->requery();
-            db::rsTenant->find(sk::criterion(secondField, searched()));
-        }
-        if (db::rsTenant->eof() || db::rsTenant->bof()) {
-            reading.reset();
-            MessageBox::show(QStringLiteral("We did not find any matching records, ") + kCrLf +
-                             QStringLiteral("please try again"));
-            if (frmTenantSearch* search = frmTenantSearch::instance()) {
-                QLineEdit* box = (search->*searchBox)();
-                box->setFocus();
-                sk::SelectAllText(box);
+        if (!lookup.field.isEmpty()) {
+            auto& rs = db::rsTenant;
+            rs->find(sk::criterion(lookup.field, lookup.value));
+            if ((rs->eof() || rs->bof()) && !lookup.alternateField.isEmpty()) {
+                rs->requery();
+                rs->find(sk::criterion(lookup.alternateField, lookup.value));
             }
-            tenants::clearSearchFlags();
-            done(QDialog::Rejected);
-            return;
+            if (rs->eof() || rs->bof()) {
+                reading.reset();
+                MessageBox::show(QStringLiteral("We did not find any matching records, ") + kCrLf +
+                                 QStringLiteral("please try again"));
+                return LoadResult::NothingFound;
+            }
         }
         ShowCurrentTenant();
         reading.reset();
         SetSavedState(true);
         EnableNavigation(true);
-        // This dialog takes the search dialog's place: closing it returns to the main
-        // window.
-        if (frmTenantSearch* search = frmTenantSearch::instance())
-            search->unloadForm();
+        return LoadResult::Shown;
     } catch (const sk::DbError& error) {
-        db::ReportDatabaseError(error);
-        done(QDialog::Rejected);
+        sk::forms::ReportDatabaseError(error);
+        return LoadResult::Failed;
     }
-}
-
-void frmTenantRecord::done(int result)
-{
-    Form_Unload();
-    TenantDialog::done(result);
-}
-
-void frmTenantRecord::Form_Unload()
-{
-    if (!m_loaded)
-        return;
-    m_loaded = false;
-    tenants::clearSearchFlags();
-    if (s_instance == this)
-        s_instance = nullptr;
 }
 
 // ---- The record on screen -----------------------------------------------------------------
@@ -340,22 +263,13 @@ void frmTenantRecord::showNoTenant()
 
 void frmTenantRecord::cmdExit_Click()
 {
-    tenants::clearSearchFlags();
     db::CloseDatabase();
     done(QDialog::Rejected);
 }
 
-// The browser's own mapping for failed saves and deletes.
+// Failed saves and deletes have no message of their own for an empty table.
 void frmTenantRecord::reportSaveError(const sk::DbError& error)
 {
-    if (error.number == sk::kDuplicateKey) {
-        MessageBox::show(QStringLiteral("Suite number already exists in the tenant database"));
-        ui->txtTenantSuiteNumber->setFocus();
-        sk::SelectAllText(ui->txtTenantSuiteNumber);
-    } else if (error.number == sk::kCannotOpen) {
-        MessageBox::show(QStringLiteral("Could not locate the database"),
-                         MessageBox::Icon::Critical);
-    } else {
-        MessageBox::show(db::genericErrorMessage(error), MessageBox::Icon::Critical);
-    }
+    sk::forms::ReportDatabaseError(error, ui->txtTenantSuiteNumber,
+                                   db::ErrorCases::WithoutEmptyTable);
 }

@@ -1,14 +1,16 @@
 #include "tenants/frmTenantSearch.h"
 
+#include "data/Fields.h"
+#include "forms/WidgetHelpers.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalRunner.h"
-#include "tenants/SearchFlags.h"
 #include "tenants/frmTenantRecord.h"
 
 #include "ui_frmTenantSearch.h"
 
 using sk::MessageBox;
-namespace tenants = sk::tenants;
+namespace fields = sk::fields;
+using sk::tenants::LoadResult;
 
 frmTenantSearch::frmTenantSearch(QWidget* parent)
     : TenantDialog(parent), ui(std::make_unique<Ui::frmTenantSearch>())
@@ -16,49 +18,25 @@ frmTenantSearch::frmTenantSearch(QWidget* parent)
     ui->setupUi(this);
     setUpBoxesAndButtons(sk::treatments::tenantSearch);
 
+    // A primary plate or stall always wins over an alternate one.
     connect(ui->cmdSearchLicensePlateNo, &QPushButton::clicked, this, [this] {
-        search(ui->txtTenantLicensePlateNo, tenants::searchByPlate,
+        search(ui->txtTenantLicensePlateNo, fields::TenantPrimaryParkVehPlateNo,
+               fields::TenantAltParkVehPlateNo,
                QStringLiteral("You must enter a valid license plate number"));
     });
     connect(ui->cmdSearchSuiteNo, &QPushButton::clicked, this, [this] {
-        search(ui->txtTenantSuiteNumber, tenants::searchBySuite,
+        search(ui->txtTenantSuiteNumber, fields::TenantSuiteNo, QString(),
                QStringLiteral("You must enter a suite number"));
     });
     connect(ui->cmdSearchParkingNo, &QPushButton::clicked, this, [this] {
-        search(ui->txtTenantParkingNumber, tenants::searchByStall,
+        search(ui->txtTenantParkingNumber, fields::TenantPrimaryParkStallNo,
+               fields::TenantAltParkStallNo,
                QStringLiteral("You must enter a parking stall number"));
     });
-    connect(ui->CancelButton, &QPushButton::clicked, this, &frmTenantSearch::CancelButton_Click);
-    s_instance = this;
+    connect(ui->CancelButton, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 
-frmTenantSearch::~frmTenantSearch()
-{
-    if (s_instance == this)
-        s_instance = nullptr;
-}
-
-QLineEdit* frmTenantSearch::txtTenantLicensePlateNo() const
-{
-    return ui->txtTenantLicensePlateNo;
-}
-
-QLineEdit* frmTenantSearch::txtTenantSuiteNumber() const
-{
-    return ui->txtTenantSuiteNumber;
-}
-
-QLineEdit* frmTenantSearch::txtTenantParkingNumber() const
-{
-    return ui->txtTenantParkingNumber;
-}
-
-void frmTenantSearch::unloadForm()
-{
-    if (s_instance == this)
-        s_instance = nullptr;
-    done(QDialog::Rejected);
-}
+frmTenantSearch::~frmTenantSearch() = default;
 
 void frmTenantSearch::showEvent(QShowEvent* event)
 {
@@ -76,28 +54,30 @@ void frmTenantSearch::Form_Activate()
     ui->txtTenantLicensePlateNo->clear();
     ui->txtTenantSuiteNumber->clear();
     ui->txtTenantParkingNumber->clear();
-    tenants::clearSearchFlags();
     ui->txtTenantLicensePlateNo->setFocus();
 }
 
-void frmTenantSearch::search(QLineEdit* box, bool& flag, const QString& emptyMessage)
+void frmTenantSearch::search(QLineEdit* box, const QString& field, const QString& alternateField,
+                             const QString& emptyMessage)
 {
-    if (!box->text().isEmpty()) {
-        flag = true;
-        // The browser may unload itself while loading (nothing found, a database error);
-        // then it is simply not shown.
-        frmTenantRecord record(tenants::mainWindow());
-        if (record.load())
-            sk::execModal(&record);
+    if (box->text().isEmpty()) {
+        MessageBox::show(emptyMessage, MessageBox::Icon::Information);
+        box->setFocus();
         return;
     }
-    MessageBox::show(emptyMessage, MessageBox::Icon::Information);
-    flag = false;
-    box->setFocus();
-}
-
-void frmTenantSearch::CancelButton_Click()
-{
-    tenants::clearSearchFlags();
-    unloadForm();
+    // The browser takes this dialog's place: it belongs to this dialog's owner, and closing
+    // it returns there.
+    frmTenantRecord record(parentWidget());
+    switch (record.load({field, alternateField, box->text()})) {
+    case LoadResult::Shown:
+        done(QDialog::Rejected);
+        sk::execModal(&record);
+        break;
+    case LoadResult::NothingFound:
+        box->setFocus();
+        sk::SelectAllText(box);
+        break;
+    case LoadResult::Failed:
+        break; // told, and the text stays as it was
+    }
 }

@@ -7,6 +7,8 @@
 
 namespace sk::visitors {
 
+using namespace Qt::StringLiterals;
+
 using sk::report::Definition;
 using sk::report::label;
 using sk::report::line;
@@ -32,27 +34,27 @@ Definition drTenant::definition()
     d.caption = QStringLiteral("Tenant Report");
     d.width = 7968;
 
-    auto title = label("Label1", "Tenant Report", 2640, 144, 2736, 288);
+    auto title = label(u"Label1"_s, u"Tenant Report"_s, 2640, 144, 2736, 288);
     title.alignment = Qt::AlignHCenter;
     title.hasFont = true;
     title.font.pointSize = 12;
     d.reportHeader = {438, {title}};
     d.pageHeader = {726,
-                    {label("Label2", "%D", 3288, 72, 1440, 240),
-                     label("Label3", "Suite Number:", 0, 432, 1296, 288),
-                     label("Label4", "Tenant Last Names:", 1440, 432, 1440, 288),
-                     label("Label5", "Parking Stalls:", 4320, 432, 1440, 288),
-                     label("Label6", "Telephone No:", 5760, 432, 1440, 288)}};
+                    {label(u"Label2"_s, u"%D"_s, 3288, 72, 1440, 240),
+                     label(u"Label3"_s, u"Suite Number:"_s, 0, 432, 1296, 288),
+                     label(u"Label4"_s, u"Tenant Last Names:"_s, 1440, 432, 1440, 288),
+                     label(u"Label5"_s, u"Parking Stalls:"_s, 4320, 432, 1440, 288),
+                     label(u"Label6"_s, u"Telephone No:"_s, 5760, 432, 1440, 288)}};
     d.detail = {474,
-                {textField("txtTenantSuiteNo", f::TenantSuiteNo, 144, 144, 864, 288),
-                 textField("Text1", f::TenantLastName, 1440, 144, 1440, 288),
-                 textField("Text2", f::TenantOtherLastName, 2880, 144, 1440, 288),
-                 textField("Text4", f::TenantPrimaryParkStallNo, 4320, 144, 720, 288),
-                 textField("Text5", f::TenantAltParkStallNo, 5040, 144, 720, 288),
-                 textField("Text3", f::TenantPhoneNo, 5760, 144, 1440, 288)}};
-    d.pageFooter = {
-        582,
-        {line("Line1", 0, 144, 7920, 0), label("Label7", "Page %p of %P", 6624, 288, 1296, 288)}};
+                {textField(u"txtTenantSuiteNo"_s, f::TenantSuiteNo, 144, 144, 864, 288),
+                 textField(u"Text1"_s, f::TenantLastName, 1440, 144, 1440, 288),
+                 textField(u"Text2"_s, f::TenantOtherLastName, 2880, 144, 1440, 288),
+                 textField(u"Text4"_s, f::TenantPrimaryParkStallNo, 4320, 144, 720, 288),
+                 textField(u"Text5"_s, f::TenantAltParkStallNo, 5040, 144, 720, 288),
+                 textField(u"Text3"_s, f::TenantPhoneNo, 5760, 144, 1440, 288)}};
+    d.pageFooter = {582,
+                    {line(u"Line1"_s, 0, 144, 7920, 0),
+                     label(u"Label7"_s, u"Page %p of %P"_s, 6624, 288, 1296, 288)}};
     d.reportFooter = {360, {}};
     return d;
 }
@@ -73,23 +75,23 @@ Definition drVisitor::definition()
 
     d.reportHeader = {360, {}};
     d.pageHeader = {864,
-                    {label("Label8", "%D", 3024, 144, 1440, 240),
-                     label("Label1", "Plate No:", 0, 576, 864, 288),
-                     label("Label2", "Date:", 864, 576, 1008, 288),
-                     label("Label4", "Time:", 1872, 576, 1008, 288),
-                     label("Label5", "Veh Color:", 2880, 576, 864, 288),
-                     label("Label6", "Veh Make:", 3744, 576, 1008, 288),
-                     label("Label7", "Ticket:", 5184, 576, 576, 288),
-                     label("Label3", "Suite Number:", 5760, 576, 1296, 288)}};
+                    {label(u"Label8"_s, u"%D"_s, 3024, 144, 1440, 240),
+                     label(u"Label1"_s, u"Plate No:"_s, 0, 576, 864, 288),
+                     label(u"Label2"_s, u"Date:"_s, 864, 576, 1008, 288),
+                     label(u"Label4"_s, u"Time:"_s, 1872, 576, 1008, 288),
+                     label(u"Label5"_s, u"Veh Color:"_s, 2880, 576, 864, 288),
+                     label(u"Label6"_s, u"Veh Make:"_s, 3744, 576, 1008, 288),
+                     label(u"Label7"_s, u"Ticket:"_s, 5184, 576, 576, 288),
+                     label(u"Label3"_s, u"Suite Number:"_s, 5760, 576, 1296, 288)}};
     d.detail = {438,
-                {textField("Text1", f::VisitorParkingVehPlateNo, 0, 0, 864, 288),
-                 textField("Text2", f::VisitorParkingDate, 864, 0, 1008, 288),
-                 textField("Text3", f::VisitorParkingTime, 1872, 0, 1008, 288),
-                 textField("Text4", f::VisitorParkingVehColor, 2880, 0, 864, 288),
-                 textField("Text5", f::VisitorParkingVehMake, 3744, 0, 1152, 288),
-                 textField("Text6", f::VisitorCitationIssued, 5328, 0, 432, 288),
-                 textField("txtTenantSuiteNo", f::TenantSuiteNo, 5760, 0, 864, 288)}};
-    d.pageFooter = {594, {label("Label9", "Page %p of %P", 6336, 288, 1296, 288)}};
+                {textField(u"Text1"_s, f::VisitorParkingVehPlateNo, 0, 0, 864, 288),
+                 textField(u"Text2"_s, f::VisitorParkingDate, 864, 0, 1008, 288),
+                 textField(u"Text3"_s, f::VisitorParkingTime, 1872, 0, 1008, 288),
+                 textField(u"Text4"_s, f::VisitorParkingVehColor, 2880, 0, 864, 288),
+                 textField(u"Text5"_s, f::VisitorParkingVehMake, 3744, 0, 1152, 288),
+                 textField(u"Text6"_s, f::VisitorCitationIssued, 5328, 0, 432, 288),
+                 textField(u"txtTenantSuiteNo"_s, f::TenantSuiteNo, 5760, 0, 864, 288)}};
+    d.pageFooter = {594, {label(u"Label9"_s, u"Page %p of %P"_s, 6336, 288, 1296, 288)}};
     d.reportFooter = {360, {}};
     return d;
 }

@@ -1,19 +1,18 @@
-#include "app/Commands.h"
+#include "visitors/VisitorCommands.h"
 
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "forms/ErrorReport.h"
 #include "platform/ModalRunner.h"
 #include "visitors/Reports.h"
 #include "visitors/frmVisitorParkingAdd.h"
 #include "visitors/frmVisitorParkingSearch.h"
 
-#include <QApplication>
-
 namespace sk::commands {
 
-void showVisitorSearch()
+void showVisitorSearch(QWidget* owner)
 {
-    auto* form = new frmVisitorParkingSearch(QApplication::activeWindow());
+    auto* form = new frmVisitorParkingSearch(owner);
     if (form->load())
         sk::execModal(form);
     if (form->isWithReport() && !form->isUnloaded()) {
@@ -26,9 +25,9 @@ void showVisitorSearch()
     delete form;
 }
 
-void showVisitorAdd()
+void showVisitorAdd(QWidget* owner)
 {
-    frmVisitorParkingAdd form(QApplication::activeWindow());
+    frmVisitorParkingAdd form(owner);
     if (form.load())
         sk::execModal(&form);
 }
@@ -40,7 +39,7 @@ void showTenantReport(QWidget*)
         db::openTenantRecordset(fields::AllTenantsByLastName, Recordset::CommandType::Text);
         visitors::drTenant::show(*db::rsTenant);
     } catch (const DbError& error) {
-        db::ReportDatabaseError(error);
+        forms::ReportDatabaseError(error);
     }
 }
 

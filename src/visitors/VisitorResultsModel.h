@@ -33,7 +33,6 @@ public:
     void fill(std::shared_ptr<sk::Recordset> visits);
     // ClearResults: every cell empty and unmarked; the number of rows stays.
     void clear();
-    bool isFilled() const { return m_filled; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,8 +1,9 @@
 #include "visitors/frmVisitorParkingAdd.h"
 
 #include "data/Database.h"
-#include "data/FieldTreatments.h"
 #include "data/Fields.h"
+#include "forms/ErrorReport.h"
+#include "forms/FieldTreatments.h"
 #include "platform/DialogKeys.h"
 #include "platform/MessageBox.h"
 
@@ -93,7 +94,7 @@ void frmVisitorParkingAdd::cmdAdd_Click()
         db::CloseDatabase();
         accept();
     } catch (const sk::DbError& error) {
-        db::ReportDatabaseError(error);
+        sk::forms::ReportDatabaseError(error);
     }
 }
 

@@ -1,9 +1,10 @@
 #include "visitors/frmVisitorParkingSearch.h"
 
 #include "data/Database.h"
-#include "data/FieldTreatments.h"
 #include "data/Fields.h"
-#include "data/InputHelpers.h"
+#include "forms/ErrorReport.h"
+#include "forms/FieldTreatments.h"
+#include "forms/WidgetHelpers.h"
 #include "platform/MessageBox.h"
 #include "visitors/Reports.h"
 #include "visitors/VisitorResultsModel.h"
@@ -92,7 +93,7 @@ bool frmVisitorParkingSearch::load()
         db::openVisitorRecordset(f::AllVisitsByDate, sk::Recordset::CommandType::Text);
         return true;
     } catch (const sk::DbError& error) {
-        db::ReportDatabaseError(error);
+        sk::forms::ReportDatabaseError(error);
         unload();
         return false;
     }
@@ -172,7 +173,7 @@ void frmVisitorParkingSearch::cmdSearch_Click()
             ui->cmdPrint->setEnabled(true);
         }
     } catch (const sk::DbError& error) {
-        db::ReportDatabaseError(error);
+        sk::forms::ReportDatabaseError(error);
     }
 }
 
@@ -192,7 +193,7 @@ void frmVisitorParkingSearch::cmdPrint_Click()
         m_withReport = true;
         hide();
     } catch (const sk::DbError& error) {
-        db::ReportDatabaseError(error);
+        sk::forms::ReportDatabaseError(error);
     }
 }
 

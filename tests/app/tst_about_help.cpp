@@ -27,13 +27,14 @@ using sk::test::folderEntries;
 
 namespace {
 
-// A program folder of its own with the built help in it, so the search index each test
-// builds stays out of the build folder.
+// The help placed beside the built executable, copied into the test's program folder,
+// where the program looks for it. The search index each test builds stays out of the build
+// folder.
 QString installHelp(const sk::test::TestEnv& env)
 {
     const QDir folder(env.programFolder());
     for (const char* name : {"Stallkeeper.qhc", "Stallkeeper.qch"}) {
-        const QString from = QStringLiteral(SK_BINARY_DIR "/help/") + QLatin1String(name);
+        const QString from = QStringLiteral(SK_BINARY_DIR "/") + QLatin1String(name);
         if (!QFile::copy(from, folder.filePath(QLatin1String(name))))
             qFatal("cannot copy %s", qPrintable(from));
     }
@@ -54,11 +55,7 @@ class TestAboutHelp : public QObject {
 
 private slots:
     void init() { QLocale::setDefault(QLocale::c()); }
-    void cleanup()
-    {
-        delete sk::HelpWindow::current();
-        sk::setHelpFilePath(QString());
-    }
+    void cleanup() { delete sk::HelpWindow::current(); }
 
     void aboutBox()
     {
@@ -175,7 +172,7 @@ private slots:
     void f1AndTheToolbarOpenOneHelpWindowAtTheDefaultTopic()
     {
         sk::test::TestEnv env;
-        sk::setHelpFilePath(installHelp(env));
+        QCOMPARE(installHelp(env), sk::helpFilePath());
         auto owned = std::make_unique<frmMain>();
         frmMain* w = owned.get();
         w->load();
@@ -266,7 +263,7 @@ private slots:
         sk::test::TestEnv env;
         frmMain w;
         const QString missing = QDir(env.programFolder()).filePath("Stallkeeper.qhc");
-        sk::setHelpFilePath(missing);
+        QCOMPARE(sk::helpFilePath(), missing);
         w.findChild<QAction*>("mnuHelpStallkeeper")->trigger();
         QVERIFY(!sk::HelpWindow::current());
         QVERIFY(folderEntries(env.programFolder()).isEmpty()); // nothing created either
@@ -280,8 +277,13 @@ private slots:
         QVERIFY(garbage.open(QIODevice::ReadOnly));
         QCOMPARE(garbage.readAll(), QByteArray("this is not a help collection"));
 
-        // No path compiled in at all.
-        sk::setHelpFilePath(QString());
+        // The collection without the help file it names, then a folder in its place.
+        QVERIFY(QFile::remove(missing));
+        QVERIFY(QFile::copy(QStringLiteral(SK_BINARY_DIR "/Stallkeeper.qhc"), missing));
+        w.findChild<QAction*>("mnuHelpStallkeeper")->trigger();
+        QVERIFY(!sk::HelpWindow::current());
+        QVERIFY(QFile::remove(missing));
+        QVERIFY(QDir().mkdir(missing));
         w.findChild<QAction*>("mnuHelpStallkeeper")->trigger();
         QVERIFY(!sk::HelpWindow::current());
 

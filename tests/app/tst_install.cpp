@@ -19,8 +19,8 @@ struct Install {
     QString output;
 };
 
-// `cmake --install` of this build. Staged under DESTDIR, so that the paths compiled into the
-// program are those of the real install.
+// `cmake --install` of this build, staged under DESTDIR unless a test installs into a
+// prefix of its own.
 Install runInstall(const QString& destDir, const QStringList& extra = {})
 {
     QProcess process;
@@ -71,16 +71,21 @@ private slots:
         for (const char* name : {"Stallkeeper.qhc", "Stallkeeper.qch"})
             QVERIFY2(QFileInfo(appDir.filePath(name)).size() > 0, name);
 
-        // The help path compiled into the installed program is the install folder's, and
-        // the help installed there works on its own.
-        const QByteArray installedHelp = (kAppDir + "/Stallkeeper.qhc").toUtf8();
-        const QByteArray program = readFile(exe.filePath());
-        QVERIFY(program.contains(installedHelp));
-        QVERIFY(!program.contains(QByteArray(SK_BINARY_DIR "/help/Stallkeeper.qhc")));
-        QVERIFY(readFile(SK_BINARY_DIR "/Stallkeeper")
-                    .contains(QByteArray(SK_BINARY_DIR "/help/Stallkeeper.qhc")));
+        // No help path is compiled into the program, neither the install folder's nor the
+        // build folder's: it finds the help beside itself (e2e_relocated_install moves an
+        // installed copy and starts it). The help installed there works on its own.
+        const QString installedHelp = kAppDir + "/Stallkeeper.qhc";
+        for (const QString& program :
+             {exe.filePath(), QStringLiteral(SK_BINARY_DIR "/Stallkeeper")}) {
+            const QByteArray bytes = readFile(program);
+            QVERIFY(!bytes.isEmpty());
+            for (const QString& path :
+                 {installedHelp, QStringLiteral(SK_BINARY_DIR "/help/Stallkeeper.qhc"),
+                  QStringLiteral(SK_BINARY_DIR "/Stallkeeper.qhc")})
+                QVERIFY2(!bytes.contains(path.toUtf8()), qPrintable(program + ": " + path));
+        }
         {
-            QHelpEngineCore help(stage.path() + QString::fromUtf8(installedHelp));
+            QHelpEngineCore help(stage.path() + installedHelp);
             QVERIFY(help.setupData());
             QCOMPARE(help.registeredDocumentations(), QStringList{"org.stallkeeper.help"});
         }
@@ -127,19 +132,24 @@ private slots:
         QCOMPARE(readFile(installed), before);
     }
 
-    void anotherPrefixAtInstallTimeIsWarnedAbout()
+    // Another prefix than the configured one at install time: a complete install there,
+    // whose menu entry starts the copy installed there. A prefix with characters that need
+    // quoting in the entry is the decoy.
+    void anotherPrefixAtInstallTimeGetsItsOwnMenuEntry()
     {
         QTemporaryDir stage;
-        const Install install =
-            runInstall(QString(), {"--prefix", stage.path() + "/somewhere-else"});
-        QCOMPARE(install.exitCode, 0);
-        const QString flat = install.output.simplified();
-        QVERIFY2(flat.contains("CMake Warning"), qPrintable(install.output));
-        QVERIFY2(flat.contains("Installing into " + stage.path() +
-                               "/somewhere-else, but this build "
-                               "was configured for " +
-                               kPrefix),
-                 qPrintable(install.output));
+        const QString prefix = stage.path() + "/some \"where\" $else";
+        const Install install = runInstall(QString(), {"--prefix", prefix});
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+        QVERIFY2(!install.output.contains("CMake Warning"), qPrintable(install.output));
+        const QString appDir = prefix + "/" SK_INSTALL_APPDIR;
+        QVERIFY(QFileInfo(appDir + "/Stallkeeper").isExecutable());
+        QVERIFY(QFileInfo(appDir + "/Stallkeeper.qhc").isFile());
+        QVERIFY(QFileInfo(appDir + "/SK.mdb").isFile());
+        const auto entry = desktopEntry(prefix + "/share/applications/stallkeeper.desktop");
+        QCOMPARE(entry.value("Exec"), "\"" + stage.path() +
+                                          "/some \\\"where\\\" \\$else/" SK_INSTALL_APPDIR +
+                                          "/Stallkeeper\"");
     }
 };
 

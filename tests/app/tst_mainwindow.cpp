@@ -1,18 +1,52 @@
 #include "TestEnv.h"
 
+#include "app/HelpWindow.h"
 #include "app/frmMain.h"
+#include "data/Database.h"
+#include "data/Fields.h"
 #include "platform/MessageBox.h"
+#include "platform/ReportPreview.h"
 #include "platform/Settings.h"
+#include "visitors/VisitorCommands.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+namespace {
+
+// One tenant on file, with the plate the search looks for.
+void storeTenant()
+{
+    namespace db = sk::db;
+    namespace f = sk::fields;
+    db::openConnection();
+    db::openTenantRecordset(f::TenantTable, sk::Recordset::CommandType::Table);
+    db::rsTenant->addNew();
+    for (const QString& field : f::tenantFields())
+        db::rsTenant->setValue(field, QString());
+    db::rsTenant->setValue(f::TenantSuiteNo, QStringLiteral("101"));
+    db::rsTenant->setValue(f::TenantLastName, QStringLiteral("Adams"));
+    db::rsTenant->setValue(f::TenantPrimaryParkVehPlateNo, QStringLiteral("ABC1"));
+    db::rsTenant->update();
+    db::CloseDatabase();
+}
+
+QPoint centreOf(const QWidget* window)
+{
+    return window->frameGeometry().center();
+}
+
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -200,6 +234,95 @@ private slots:
         frmMain w;
         w.restoreToolbarLayout();
         QCOMPARE(toolbarKeys(w), (QStringList{"CallHelp", "-", "AddTenant"}));
+    }
+
+    // The report preview and the help window are main windows too. With both open, the
+    // help window active, every dialog a command opens still belongs to the main window and
+    // is centred on it; Add Tenant, a window of its own, belongs to none and is centred on
+    // the main window's screen.
+    void dialogsBelongToTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("owners");
+        QTest::newRow("Add Tenant")
+            << "mnuTenantsAdd" << QStringList{"Add Tenant Parking Record"} << QStringList{"none"};
+        QTest::newRow("Tenant Search, then the browser")
+            << "mnuTenantsSearch" << QStringList{"Tenant Search", "Tenant Parking Record"}
+            << QStringList{"main", "main"};
+        QTest::newRow("the browser")
+            << "mnuTenantsRecords" << QStringList{"Tenant Parking Record"} << QStringList{"main"};
+        QTest::newRow("Add Visitor")
+            << "mnuVisitorAdd" << QStringList{"Add Visitor Parking Record"} << QStringList{"main"};
+        QTest::newRow("Visitor Search")
+            << "mnuVisitorSearch" << QStringList{"Visitor Parking Search"} << QStringList{"main"};
+    }
+
+    void dialogsBelongToTheMainWindow()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, owners);
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        storeTenant();
+        for (const char* name : {"Stallkeeper.qhc", "Stallkeeper.qch"})
+            QVERIFY(QFile::copy(QStringLiteral(SK_BINARY_DIR "/") + QLatin1String(name),
+                                QDir(env.programFolder()).filePath(QLatin1String(name))));
+
+        frmMain w;
+        QVERIFY(sk::test::showActive(&w));
+        sk::commands::showTenantReport(&w);
+        QPointer<sk::report::PreviewWindow> preview;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<sk::report::PreviewWindow*>(top))
+                preview = found;
+        QVERIFY(preview && preview->isVisible());
+        QPointer<sk::HelpWindow> help = sk::HelpWindow::open(sk::helpFilePath());
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowActive(help));
+
+        QStringList shownTitles;
+        QStringList shownOwners;
+        env.onModal([&](QDialog* dialog) {
+            shownTitles.append(dialog->windowTitle());
+            const QWidget* owner = dialog->parentWidget();
+            shownOwners.append(owner == &w        ? QStringLiteral("main")
+                               : !owner           ? QStringLiteral("none")
+                               : owner == preview ? QStringLiteral("preview")
+                               : owner == help    ? QStringLiteral("help")
+                                                  : owner->objectName());
+            dialog->show();
+            QApplication::processEvents();
+            if (owner) {
+                // A dialog of the main window, out of the task bar and centred on it.
+                if (dialog->windowType() != Qt::Dialog)
+                    qWarning("%s is no dialog", qPrintable(dialog->windowTitle()));
+                if ((centreOf(dialog) - centreOf(&w)).manhattanLength() > 2)
+                    shownOwners.last() += QStringLiteral(", not centred on it");
+            } else {
+                if (dialog->windowType() != Qt::Window || dialog->screen() != w.screen() ||
+                    (centreOf(dialog) - w.screen()->availableGeometry().center())
+                            .manhattanLength() > 2)
+                    shownOwners.last() += QStringLiteral(", not centred on the screen");
+            }
+            if (dialog->windowTitle() == QLatin1String("Tenant Search")) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("txtTenantLicensePlateNo"))
+                    ->setText(QStringLiteral("ABC1"));
+                dialog->findChild<QPushButton*>(QStringLiteral("cmdSearchLicensePlateNo"))->click();
+            }
+            dialog->hide();
+            return int(QDialog::Rejected);
+        });
+        w.findChild<QAction*>(action)->trigger();
+        QCOMPARE(shownTitles, titles);
+        QCOMPARE(shownOwners, owners);
+        QVERIFY(sk::MessageBox::shownMessages().isEmpty());
+
+        delete help;
+        preview->close();
+        QTRY_VERIFY(!preview);
+        sk::db::CloseDatabase();
     }
 
     void exitAndCloseBoxEndTheProgram()

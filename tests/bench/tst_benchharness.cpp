@@ -119,6 +119,70 @@ private slots:
         QVERIFY(!contains(md, "large to small"));
     }
 
+    void startUpIsComparedWithTheBareWindow_data()
+    {
+        QTest::addColumn<bool>("measuredBare");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("expected"); // empty: no comparison published
+
+        QTest::newRow("both measured") << true << true
+                                       << "| 101 starts of each, in turn | 24.4 | 19.0 | "
+                                          "**1.28x** |\n\nPeak memory: the program 31 MB, the "
+                                          "bare window 27 MB.";
+        QTest::newRow("no bare window") << false << true << QString();
+        QTest::newRow("start-up failed") << true << false << QString();
+    }
+
+    void startUpIsComparedWithTheBareWindow()
+    {
+        QFETCH(bool, measuredBare);
+        QFETCH(bool, succeeded);
+        QFETCH(QString, expected);
+
+        Stats program = stats(24.4);
+        program.n = 101;
+        ScenarioResult start =
+            scenario("startup", 31 * 1024,
+                     {{"startup.quiet",
+                       {program, measuredBare ? std::optional(stats(19.0)) : std::nullopt}}},
+                     succeeded);
+        start.values = {{"startup/rss_kb_quiet", 31 * 1024}, {"startup/rss_kb_bare", 27 * 1024}};
+        Results results;
+        // Start-up runs on the last file only; the first holds a comparison of another kind.
+        results["small"]["browse"] =
+            scenario("browse", 30 * 1024, {{"browse.load.data", {stats(0.04), stats(0.03)}}});
+        results["large"]["startup"] = start;
+        const std::string md =
+            renderTables(results, {"small", "large"}, {{"small", {1, 1}}, {"large", {1, 2}}});
+
+        const std::string title = "Start-up against a bare Qt Widgets window";
+        if (expected.isEmpty()) {
+            QVERIFY2(!contains(md, title), md.c_str());
+        } else {
+            QVERIFY2(contains(md, expected.toStdString()), md.c_str());
+            QCOMPARE(md.find(title), md.rfind(title));
+        }
+        // The median-times row stands either way, from the program alone.
+        QCOMPARE(
+            contains(md, "| Start to main window shown, Getting Started turned off |  | 24.4 |"),
+            succeeded);
+    }
+
+    void tablesWithoutFiguresAreLeftOut()
+    {
+        // As a suite run with --only startup leaves them: no lookups, no growth, no backup.
+        Results results;
+        results["large"]["startup"] =
+            scenario("startup", 31 * 1024, {{"startup.quiet", {stats(24.4), stats(19.0)}}});
+        const std::string md =
+            renderTables(results, {"small", "large"}, {{"small", {1, 100}}, {"large", {1, 1000}}});
+        QVERIFY2(md.rfind("#### Median times (ms)\n", 0) == 0, md.c_str());
+        QVERIFY2(contains(md, "| Program start |  | 31 |"), md.c_str());
+        for (const char* absent : {"Lookups against raw SQLite", "Growth", "Backup", "\n\n\n"})
+            QVERIFY2(!contains(md, absent), md.c_str());
+        QCOMPARE(renderTables({}, {"small"}, {{"small", {1, 1}}}), std::string());
+    }
+
     void millisecondsKeepThreeFigures()
     {
         QCOMPARE(formatMs(0.04251), std::string("0.043"));

@@ -6,8 +6,6 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QVBoxLayout>
 
 #include <sqlite3.h>
 
@@ -99,14 +97,11 @@ private slots:
             QFAIL("opened a missing file");
         } catch (const sk::DbError& e) {
             QCOMPARE(e.number, sk::kCannotOpen);
-            db::ReportDatabaseError(e);
+            const db::ErrorMessage message = db::errorMessage(e);
+            QCOMPARE(message.text, QStringLiteral("Could not locate the database"));
+            QCOMPARE(message.icon, MessageBox::Icon::Critical);
         }
         QVERIFY(!QFile::exists(env.databasePath()));
-        const auto shown = MessageBox::shownMessages();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("Could not locate the database"));
-        QCOMPARE(shown[0].icon, MessageBox::Icon::Critical);
-        QCOMPARE(shown[0].title, QStringLiteral("Stallkeeper"));
     }
 
     void corruptFileIsReportedAndLeftUntouched()
@@ -124,58 +119,11 @@ private slots:
             db::openConnection();
             QFAIL("opened a corrupt file");
         } catch (const sk::DbError& e) {
-            db::ReportDatabaseError(e);
+            QCOMPARE(db::errorMessage(e).text, QStringLiteral("Could not locate the database"));
         }
-        QCOMPARE(MessageBox::shownMessages().value(0).text,
-                 QStringLiteral("Could not locate the database"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), junk);
         QCOMPARE(QFileInfo(env.databasePath()).lastModified(), stamp);
-    }
-
-    void duplicateSuiteIsReportedAndNothingStored()
-    {
-        sk::test::TestEnv env;
-        env.installEmptyDatabase();
-        storeTenant("12", "Adams");
-
-        QWidget screen;
-        auto* layout = new QVBoxLayout(&screen);
-        auto* suite = new QLineEdit("12", &screen);
-        auto* other = new QLineEdit(&screen);
-        layout->addWidget(suite);
-        layout->addWidget(other);
-        QVERIFY(sk::test::showActive(&screen));
-        other->setFocus();
-        db::setDuplicateSuiteFocusBox(suite);
-
-        try {
-            storeTenant("12", "Baker");
-            QFAIL("stored a repeated suite number");
-        } catch (const sk::DbError& e) {
-            QCOMPARE(e.number, sk::kDuplicateKey);
-            db::ReportDatabaseError(e);
-        }
-        const auto shown = MessageBox::shownMessages();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text,
-                 QStringLiteral("Suite number already exists in the tenant database"));
-        QCOMPARE(shown[0].icon, MessageBox::Icon::None);
-        QCOMPARE(shown[0].buttons, MessageBox::Buttons::Ok);
-        QTRY_COMPARE(QApplication::focusWidget(), suite);
-        QCOMPARE(suite->selectedText(), QStringLiteral("12"));
-
-        db::openConnection();
-        db::openTenantRecordset(f::AllTenantsByLastName, Kind::Text);
-        QCOMPARE(db::rsTenant->recordCount(), 1);
-        QCOMPARE(db::rsTenant->text(f::TenantLastName), QStringLiteral("Adams"));
-
-        // Without the Add Tenant screen open, the message alone.
-        db::setDuplicateSuiteFocusBox(nullptr);
-        other->setFocus();
-        db::ReportDatabaseError(sk::DbError(sk::kDuplicateKey, "dup"));
-        QCOMPARE(MessageBox::shownMessages().size(), 2);
-        QCOMPARE(QApplication::focusWidget(), other);
     }
 
     void emptyAndGenericErrorMessages()
@@ -188,18 +136,61 @@ private slots:
             db::rsTenant->text(f::TenantSuiteNo);
             QFAIL("read a field of an empty table");
         } catch (const sk::DbError& e) {
-            db::ReportDatabaseError(e);
+            const db::ErrorMessage message = db::errorMessage(e);
+            QCOMPARE(message.text, QStringLiteral("The database appears to be empty"));
+            QCOMPARE(message.icon, MessageBox::Icon::Information);
         }
-        db::ReportDatabaseError(sk::DbError(19, "constraint failed", "SQLite"));
-        const auto shown = MessageBox::shownMessages();
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].text, QStringLiteral("The database appears to be empty"));
-        QCOMPARE(shown[0].icon, MessageBox::Icon::Information);
-        QCOMPARE(shown[1].text, QStringLiteral("Error Code: 19\r\nDescription: constraint "
-                                               "failed\r\nSource: SQLite"));
-        QCOMPARE(shown[1].icon, MessageBox::Icon::Critical);
+        const db::ErrorMessage generic =
+            db::errorMessage(sk::DbError(19, "constraint failed", "SQLite"));
+        QCOMPARE(generic.text, QStringLiteral("Error Code: 19\r\nDescription: constraint "
+                                              "failed\r\nSource: SQLite"));
+        QCOMPARE(generic.icon, MessageBox::Icon::Critical);
         QCOMPARE(db::genericErrorMessage(sk::DbError(-5, "x", "y")),
                  QStringLiteral("Error Code: -5\r\nDescription: x\r\nSource: y"));
+        QVERIFY(MessageBox::shownMessages().isEmpty()); // the data layer shows nothing
+    }
+
+    // The mapping shared by every screen; the browser's saves and deletes leave out the
+    // empty table. Numbers next to the mapped ones are decoys.
+    void errorMessages_data()
+    {
+        QTest::addColumn<long>("number");
+        QTest::addColumn<bool>("withEmptyTable");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<MessageBox::Icon>("icon");
+        const QString generic = QStringLiteral("Error Code: %1\r\nDescription: d\r\nSource: s");
+        const QString duplicate =
+            QStringLiteral("Suite number already exists in the tenant database");
+        const QString missing = QStringLiteral("Could not locate the database");
+        const QString empty = QStringLiteral("The database appears to be empty");
+        using Icon = MessageBox::Icon;
+        for (bool all : {true, false}) {
+            const char* cases = all ? "all" : "saves";
+            QTest::addRow("%s: duplicate", cases)
+                << sk::kDuplicateKey << all << duplicate << Icon::None;
+            QTest::addRow("%s: cannot open", cases)
+                << sk::kCannotOpen << all << missing << Icon::Critical;
+            QTest::addRow("%s: no current record", cases)
+                << sk::kNoCurrentRecord << all << (all ? empty : generic.arg(sk::kNoCurrentRecord))
+                << (all ? Icon::Information : Icon::Critical);
+            for (long decoy :
+                 {sk::kDuplicateKey + 1, sk::kCannotOpen - 1, sk::kNoCurrentRecord + 1, 0L, 2067L})
+                QTest::addRow("%s: %ld", cases, decoy)
+                    << decoy << all << generic.arg(decoy) << Icon::Critical;
+        }
+    }
+
+    void errorMessages()
+    {
+        QFETCH(long, number);
+        QFETCH(bool, withEmptyTable);
+        QFETCH(QString, text);
+        QFETCH(MessageBox::Icon, icon);
+        const db::ErrorMessage message = db::errorMessage(
+            sk::DbError(number, "d", "s"),
+            withEmptyTable ? db::ErrorCases::All : db::ErrorCases::WithoutEmptyTable);
+        QCOMPARE(message.text, text);
+        QCOMPARE(message.icon, icon);
     }
 
     void closeDatabaseIsSafeInAnyState()

@@ -61,11 +61,13 @@ XML
     unset QT_QPA_PLATFORMTHEME || true
 }
 
-# A program folder of its own: a copy of the executable and the empty data file.
+# A program folder of its own: a copy of the executable, the help beside it and the empty
+# data file.
 e2e_make_program_folder() {
     E2E_PROG="$E2E_TMP/prog"
     mkdir -p "$E2E_PROG"
     cp "$SK_EXECUTABLE" "$E2E_PROG/Stallkeeper"
+    cp "$(dirname "$SK_EXECUTABLE")"/Stallkeeper.{qhc,qch} "$E2E_PROG/"
     cp "$SK_EMPTY_DATABASE" "$E2E_PROG/SK.mdb"
     export XDG_CONFIG_HOME="$E2E_TMP/config"
     export XDG_RUNTIME_DIR="$E2E_TMP/runtime"

@@ -6,11 +6,12 @@
 
 #include "TestEnv.h"
 
-#include "app/Commands.h"
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "platform/MessageBox.h"
 #include "platform/ReportPreview.h"
+#include "tenants/TenantCommands.h"
+#include "visitors/VisitorCommands.h"
 
 #include <QApplication>
 #include <QDate>
@@ -100,7 +101,8 @@ inline QString browserState(QDialog* browser)
 }
 
 // Runs one use: `body` drives the dialogs the command shows modally.
-inline ScreenUse use(TestEnv& env, const QString& screen, const std::function<void()>& command,
+inline ScreenUse use(TestEnv& env, const QString& screen,
+                     const std::function<void(QWidget*)>& command,
                      const std::function<void(QDialog*, ScreenUse&)>& body)
 {
     ScreenUse result;
@@ -113,7 +115,7 @@ inline ScreenUse use(TestEnv& env, const QString& screen, const std::function<vo
             body(d, result);
         return d->result();
     });
-    command();
+    command(nullptr);
     env.onModal(nullptr);
     result.messages = messages();
     db::CloseDatabase(); // whatever a failed screen left open
@@ -205,8 +207,7 @@ inline QList<ScreenUse> useEveryScreen(TestEnv& env)
             click(d, "CancelButton");
         }));
 
-    uses.append(detail::use(
-        env, "Tenant report", [] { commands::showTenantReport(nullptr); }, nullptr));
+    uses.append(detail::use(env, "Tenant report", &commands::showTenantReport, nullptr));
     if (report::PreviewWindow* report = detail::openReport(QStringLiteral("drTenant"))) {
         uses.last().opened = true;
         uses.last().shown = QStringLiteral("%1 pages").arg(report->document().pageCount());

@@ -2,17 +2,13 @@
 # The real program with settings it cannot use and without its help file: it starts with
 # the defaults (the Getting Started notice), F1 shows nothing, and no message box appears.
 #
-# Needs from CTest's environment: SK_INSTALLED_EXECUTABLE (the program whose help file
-# lives in the install folder, not yet installed), SK_INSTALLED_HELP_FILE, SK_EMPTY_DATABASE.
+# Needs from CTest's environment: SK_EXECUTABLE, SK_EMPTY_DATABASE.
 source "$(dirname "$0")/../e2e/lib.sh"
 
-if [[ -e "$SK_INSTALLED_HELP_FILE" ]]; then
-    echo "SKIP: $SK_INSTALLED_HELP_FILE exists (installed), so its absence cannot be tried"
-    exit 77
-fi
-
 e2e_start_x
-SK_EXECUTABLE=$SK_INSTALLED_EXECUTABLE e2e_make_program_folder
+e2e_make_program_folder
+# The program looks for its help beside itself: a copy without it has none.
+rm "$E2E_PROG"/Stallkeeper.{qhc,qch}
 
 # The visible windows of a process, one "type title" line each.
 windows_of() {

@@ -92,7 +92,7 @@ private slots:
             click(d, "cmdExit");
             return d->result();
         });
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QVERIFY(steps);
         QCOMPARE(afterDelete,
                  (QStringList{"Are you sure you want to delete this record?", kCannotLocate}));
@@ -105,7 +105,7 @@ private slots:
         // Opening it again finds no file, and still makes none.
         MessageBox::clearShown();
         env.onModal(nullptr);
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QVERIFY(steps);
         QCOMPARE(messageTexts(), QStringList{kCannotLocate});
         QVERIFY(folderEntries(env.programFolder()).isEmpty());
@@ -132,7 +132,7 @@ private slots:
             click(d, "cmdExit");
             return d->result();
         });
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QVERIFY(steps);
         QCOMPARE(afterSave, QStringList{replacedMessage(env.databasePath())});
         QVERIFY(readFile(env.databasePath()) == other);
@@ -144,7 +144,7 @@ private slots:
             click(d, "cmdExit");
             return d->result();
         });
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QVERIFY(steps);
         QCOMPARE(shown, QStringLiteral("Tenant Record: 1 of 1 777"));
     }
@@ -170,7 +170,7 @@ private slots:
             click(d, "cmdExit");
             return d->result();
         });
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QVERIFY(steps);
         QCOMPARE(afterSave, QStringList{kCannotLocate});
         QVERIFY(readFile(env.databasePath()) == garbage);
@@ -193,7 +193,7 @@ private slots:
             click(d, "CancelButton");
             return d->result();
         });
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
         QVERIFY(steps);
         QCOMPARE(afterSearch, QStringList{kCannotLocate});
         QVERIFY(folderEntries(env.programFolder()).isEmpty());
@@ -213,7 +213,7 @@ private slots:
             return d->result();
         });
         MessageBox::clearShown();
-        sk::commands::showTenantSearch();
+        sk::commands::showTenantSearch(nullptr);
         QVERIFY(steps);
         QCOMPARE(messageTexts(), QStringList{kCannotLocate});
 
@@ -230,7 +230,7 @@ private slots:
                 return d->result();
             });
             MessageBox::clearShown();
-            add();
+            add(nullptr);
             QVERIFY(steps);
             QCOMPARE(messageTexts(), QStringList{kCannotLocate});
             QVERIFY(folderEntries(env.programFolder()).isEmpty());

@@ -5,8 +5,8 @@
 #include "TestEnv.h"
 #include "TestFiles.h"
 
-#include "app/Commands.h"
 #include "app/FileCopy.h"
+#include "app/ShellCommands.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 

@@ -5,6 +5,7 @@
 #include "TestEnv.h"
 #include "Unprivileged.h"
 
+#include "app/ShellCommands.h"
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "platform/FileDialog.h"

@@ -7,17 +7,18 @@
 
 #include "TestEnv.h"
 
-#include "app/Commands.h"
 #include "data/Database.h"
-#include "data/FieldTreatments.h"
 #include "data/Fields.h"
+#include "forms/FieldTreatments.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Recordset.h"
 #include "platform/ReportPreview.h"
+#include "tenants/TenantCommands.h"
 #include "tenants/frmTenant.h"
 #include "tenants/frmTenantRecord.h"
 #include "tenants/frmTenantSearch.h"
+#include "visitors/VisitorCommands.h"
 #include "visitors/frmVisitorParkingAdd.h"
 #include "visitors/frmVisitorParkingSearch.h"
 
@@ -696,7 +697,7 @@ private slots:
             }();
             return d->result();
         });
-        sk::commands::showTenantAdd();
+        sk::commands::showTenantAdd(nullptr);
         QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(messageTexts(), QStringList{"Your Record Was Successfully Added"});
         QCOMPARE(env.modalTitles(), QStringList{"Add Tenant Parking Record"});
@@ -733,7 +734,7 @@ private slots:
                 return d->result();
             });
             MessageBox::clearShown();
-            sk::commands::showTenantSearch();
+            sk::commands::showTenantSearch(nullptr);
             return out;
         };
         const struct {
@@ -839,7 +840,7 @@ private slots:
             return d->result();
         });
         MessageBox::clearShown();
-        sk::commands::showVisitorAdd();
+        sk::commands::showVisitorAdd(nullptr);
         QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(messageTexts(), QStringList{"Your Record Was Successfully Added"});
         QMap<QString, QString> expected = asRecord(visitorAddBoxes(), added);
@@ -886,7 +887,7 @@ private slots:
             }();
             return d->result();
         });
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
         QVERIFY(!QTest::currentTestFailed());
 
         // The Visitor Parking Report prints that one visit.

@@ -1,6 +1,7 @@
 #include "PdfText.h"
 #include "TestEnv.h"
 
+#include "platform/DbError.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Report.h"
@@ -173,6 +174,43 @@ private slots:
         QCOMPARE(all[22], QStringLiteral("Member023 1023"));
         QCOMPARE(sk::test::squeezedLines(pages[1]).value(2), QStringLiteral("Member024 1024"));
         QCOMPARE(all.last(), QStringLiteral("Member060 1060"));
+    }
+
+    // The platform layer names no program: the message boxes' title, the data layer's
+    // error source and the PDF's creator follow the application's name.
+    void theProgramsNameIsTheApplications_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Stallkeeper") << QStringLiteral("Stallkeeper");
+        QTest::newRow("another") << QStringLiteral("Lot Office");
+        QTest::newRow("not ASCII") << QStringLiteral("Parkw\u00e4chter");
+    }
+
+    void theProgramsNameIsTheApplications()
+    {
+        QFETCH(QString, name);
+        sk::test::TestEnv env;
+        QCoreApplication::setApplicationName(name);
+        sk::MessageBox::show(QStringLiteral("text"));
+        const QString title = sk::MessageBox::shownMessages().value(0).title;
+        const QString source = sk::DbError(1, QStringLiteral("d")).source;
+        const QString path = env.programFolder() + "/named.pdf";
+        const bool exported =
+            Document(listDefinition(), members(1), QPageSize(QPageSize::Letter)).exportPdf(path);
+        QCoreApplication::setApplicationName(QStringLiteral("Stallkeeper"));
+
+        QCOMPARE(title, name);
+        QCOMPARE(source, name + " data layer");
+        QVERIFY(exported);
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"),
+                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+        QVERIFY(info.waitForFinished(60000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("^Creator: +") +
+                                                      QRegularExpression::escape(name) + "$",
+                                                  QRegularExpression::MultilineOption)),
+                 qPrintable(text));
     }
 
     void fieldsKeepToTheirBoxesAndLabelsShowWhole()

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalRunner.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 
@@ -12,6 +13,8 @@ namespace sk::test {
 
 TestEnv::TestEnv()
 {
+    // As the program names itself, whatever the test's executable is called.
+    QCoreApplication::setApplicationName(QStringLiteral("Stallkeeper"));
     setApplicationFolderForTesting(m_program.path());
     setApplicationBaseNameForTesting(QStringLiteral("Stallkeeper"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());

@@ -3,8 +3,9 @@
 
 #include "app/frmMain.h"
 #include "data/Database.h"
-#include "data/FieldTreatments.h"
 #include "data/Fields.h"
+#include "forms/BoxFields.h"
+#include "forms/FieldTreatments.h"
 #include "platform/MessageBox.h"
 #include "tenants/frmTenant.h"
 
@@ -216,7 +217,7 @@ private slots:
         // Texts that no treatment changes, so each lands in its field as typed.
         Tenant expected;
         int n = 0;
-        for (const auto& [boxName, field] : fields::tenantBoxFields()) {
+        for (const auto& [boxName, field] : sk::forms::tenantBoxFields()) {
             QString text = QStringLiteral("T%1").arg(++n);
             if (field.endsWith(QLatin1String("Year")))
                 text = QStringLiteral("19%1").arg(n);
@@ -389,6 +390,7 @@ private slots:
             env.modalTitles(),
             (QStringList{"Add Tenant Parking Record", "Add Tenant Parking Record", "Tenant Search",
                          "Tenant Search", "Tenant Parking Record", "Tenant Parking Record"}));
+        QCOMPARE(owners, (QStringList{"none", "none", "main", "main", "main", "main"}));
     }
 };
 

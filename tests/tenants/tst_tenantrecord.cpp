@@ -1,14 +1,13 @@
 #include "TenantTestData.h"
 #include "TestEnv.h"
 
-#include "app/Commands.h"
 #include "data/Database.h"
-#include "data/FieldTreatments.h"
 #include "data/Fields.h"
+#include "forms/BoxFields.h"
+#include "forms/FieldTreatments.h"
 #include "platform/MessageBox.h"
-#include "tenants/SearchFlags.h"
+#include "tenants/TenantCommands.h"
 #include "tenants/frmTenantRecord.h"
-#include "tenants/frmTenantSearch.h"
 
 #include <QLabel>
 
@@ -163,7 +162,7 @@ private slots:
         QVERIFY(showActive(&form));
         QCOMPARE(counter(&form), QStringLiteral("Tenant Record: 1 of 12"));
         // The first tenant in last-name order, every field in its box.
-        for (const auto& [boxName, field] : fields::tenantBoxFields()) {
+        for (const auto& [boxName, field] : sk::forms::tenantBoxFields()) {
             QWidget* box = form.findChild<QWidget*>(boxName);
             const QString shown = qobject_cast<QLineEdit*>(box)
                                       ? qobject_cast<QLineEdit*>(box)->text()
@@ -203,7 +202,7 @@ private slots:
         TestEnv env;
         env.installEmptyDatabase();
         storeTenants({tenant("4B", "mcdonald"), tenant("5", "Zeta")});
-        for (const auto& [boxName, field] : fields::tenantBoxFields()) {
+        for (const auto& [boxName, field] : sk::forms::tenantBoxFields()) {
             frmTenantRecord form;
             QVERIFY(form.load());
             QVERIFY(showActive(&form));
@@ -401,7 +400,7 @@ private slots:
             QTest::mouseClick(button(&form, "cmdDelete"), Qt::LeftButton);
             QCOMPARE(MessageBox::shownMessages().size(), 1); // the question, no error
             QVERIFY(storedTenants().isEmpty());
-            for (const auto& [boxName, field] : fields::tenantBoxFields()) {
+            for (const auto& [boxName, field] : sk::forms::tenantBoxFields()) {
                 QWidget* box = form.findChild<QWidget*>(boxName);
                 auto* line = qobject_cast<QLineEdit*>(box);
                 QVERIFY2(line ? line->text().isEmpty()
@@ -418,7 +417,7 @@ private slots:
             QVERIFY(!sk::db::dbConnection);
         }
         MessageBox::clearShown();
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QCOMPARE(messageTexts(), QStringList{"The database appears to be empty"});
         QVERIFY(env.modalTitles().isEmpty());
     }
@@ -426,18 +425,17 @@ private slots:
     void nothingToShowMeansNotShown()
     {
         TestEnv env;
-        sk::commands::showTenantRecords(); // no data file
+        sk::commands::showTenantRecords(nullptr); // no data file
         QCOMPARE(messageTexts(), QStringList{"Could not locate the database"});
         QCOMPARE(MessageBox::shownMessages().last().icon, MessageBox::Icon::Critical);
         QVERIFY(!QFile::exists(env.databasePath()));
 
         MessageBox::clearShown();
         env.installEmptyDatabase();
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QCOMPARE(messageTexts(), QStringList{"The database appears to be empty"});
         QCOMPARE(MessageBox::shownMessages().last().icon, MessageBox::Icon::Information);
         QVERIFY(env.modalTitles().isEmpty());
-        QVERIFY(!frmTenantRecord::instance());
 
         // The next opening tries again.
         MessageBox::clearShown();
@@ -447,7 +445,7 @@ private slots:
             shown = counter(dialog);
             return int(QDialog::Rejected);
         });
-        sk::commands::showTenantRecords();
+        sk::commands::showTenantRecords(nullptr);
         QCOMPARE(shown, QStringLiteral("Tenant Record: 1 of 1"));
         QVERIFY(MessageBox::shownMessages().isEmpty());
     }
@@ -462,10 +460,8 @@ private slots:
             QVERIFY(form.load());
             QVERIFY(showActive(&form));
             typeInto(lineEdit(&form, "txtTenantFirstName"), QStringLiteral("Zed"));
-            sk::tenants::searchByPlate = true; // Cancel clears the search flags
             QTest::mouseClick(button(&form, "cmdExit"), Qt::LeftButton);
             QVERIFY(!form.isVisible());
-            QVERIFY(!sk::tenants::searchByPlate);
             QVERIFY(!sk::db::dbConnection && !sk::db::rsTenant);
         }
         QCOMPARE(storedTenants(), QList<Tenant>{complete(tenant("1", "Adams"))});
@@ -520,6 +516,71 @@ private slots:
         QCOMPARE(storedTenants().size(), 2);
     }
 
+    // What the search hands the browser: the first match in last-name order, the alternate
+    // field only when the first matched nothing and only when there is one, the value
+    // exactly as given; nothing found and failures told and not shown.
+    void loadFindsWhatItIsAskedFor_data()
+    {
+        QTest::addColumn<bool>("tenantsOnFile");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("alternateField");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<sk::tenants::LoadResult>("result");
+        QTest::addColumn<QString>("shown"); // counter and last name, or the message
+        using R = sk::tenants::LoadResult;
+        const QString plate = fields::TenantPrimaryParkVehPlateNo;
+        const QString altPlate = fields::TenantAltParkVehPlateNo;
+        const QString stall = fields::TenantPrimaryParkStallNo;
+        const QString altStall = fields::TenantAltParkStallNo;
+        const QString none =
+            QStringLiteral("We did not find any matching records, \r\nplease try again");
+        QTest::newRow("a primary match wins over an earlier alternate one")
+            << true << plate << altPlate << "P1" << R::Shown << "Tenant Record: 2 of 3 Baker";
+        QTest::newRow("an alternate match")
+            << true << stall << altStall << "S9" << R::Shown << "Tenant Record: 3 of 3 Clark";
+        QTest::newRow("no alternate field, no second find")
+            << true << stall << QString() << "S9" << R::NothingFound << none;
+        QTest::newRow("a suite") << true << fields::TenantSuiteNo << QString() << "2" << R::Shown
+                                 << "Tenant Record: 2 of 3 Baker";
+        QTest::newRow("the value exactly: a trailing blank")
+            << true << plate << altPlate << "P1 " << R::NothingFound << none;
+        QTest::newRow("the value exactly: a prefix")
+            << true << plate << altPlate << "P" << R::NothingFound << none;
+        QTest::newRow("a field the table lacks")
+            << true << "TenantNoSuchField" << QString() << "P1" << R::Failed << "Error Code: 3265";
+        QTest::newRow("an empty table") << false << plate << altPlate << "P1" << R::Failed
+                                        << "The database appears to be empty";
+    }
+
+    void loadFindsWhatItIsAskedFor()
+    {
+        QFETCH(bool, tenantsOnFile);
+        QFETCH(QString, field);
+        QFETCH(QString, alternateField);
+        QFETCH(QString, value);
+        QFETCH(sk::tenants::LoadResult, result);
+        QFETCH(QString, shown);
+        TestEnv env;
+        env.installEmptyDatabase();
+        if (tenantsOnFile)
+            storeTenants({tenant("1", "Adams", {{fields::TenantAltParkVehPlateNo, "P1"}}),
+                          tenant("2", "Baker", {{fields::TenantPrimaryParkVehPlateNo, "P1"}}),
+                          tenant("3", "Clark", {{fields::TenantAltParkStallNo, "S9"}})});
+        frmTenantRecord form;
+        QCOMPARE(form.load({field, alternateField, value}), result);
+        if (result == sk::tenants::LoadResult::Shown) {
+            QCOMPARE(counter(&form) + u' ' + lastName(&form), shown);
+            QVERIFY(MessageBox::shownMessages().isEmpty());
+            QCOMPARE(editState(form), QStringLiteral("saved"));
+        } else {
+            QCOMPARE(MessageBox::shownMessages().size(), 1);
+            QVERIFY2(MessageBox::shownMessages().first().text.startsWith(shown),
+                     qPrintable(MessageBox::shownMessages().first().text));
+            QVERIFY(lastName(&form).isEmpty());
+        }
+        QCOMPARE(storedTenants().size(), tenantsOnFile ? 3 : 0);
+    }
+
     // A load reads the file in one go and lets go of it before anything waits for the
     // operator: the browser on screen, or the message that nothing was found.
     void loadsLeaveTheFileFreeForWriters()
@@ -543,15 +604,14 @@ private slots:
             QVERIFY(othersCanWrite());
             QCOMPARE(lastName(&all), QStringLiteral("Adams"));
         }
-        frmTenantSearch search;
         for (const char* suite : {"2", "9"}) {
-            search.txtTenantSuiteNumber()->setText(QString::fromLatin1(suite));
-            sk::tenants::searchBySuite = true;
             bool freeWhileShown = false;
             MessageBox::setOnShow(
                 [&](const MessageBox::Shown&) { freeWhileShown = othersCanWrite(); });
             frmTenantRecord found;
-            const bool loaded = found.load();
+            const bool loaded =
+                found.load({fields::TenantSuiteNo, QString(), QString::fromLatin1(suite)}) ==
+                sk::tenants::LoadResult::Shown;
             MessageBox::setOnShow(nullptr);
             QCOMPARE(loaded, QByteArray(suite) == "2");
             QCOMPARE(freeWhileShown, !loaded); // the message was shown, the file free

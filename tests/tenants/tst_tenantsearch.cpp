@@ -1,11 +1,10 @@
 #include "TenantTestData.h"
 #include "TestEnv.h"
 
-#include "app/Commands.h"
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "platform/MessageBox.h"
-#include "tenants/SearchFlags.h"
+#include "tenants/TenantCommands.h"
 #include "tenants/frmTenantRecord.h"
 #include "tenants/frmTenantSearch.h"
 
@@ -14,16 +13,10 @@
 using sk::MessageBox;
 using namespace sk::test;
 namespace fields = sk::fields;
-namespace tenants = sk::tenants;
 
 namespace {
 const QString kNoMatch =
     QStringLiteral("We did not find any matching records, \r\nplease try again");
-
-bool anyFlag()
-{
-    return tenants::searchBySuite || tenants::searchByPlate || tenants::searchByStall;
-}
 
 // What one search from the main window's Tenant Search led to.
 struct Outcome {
@@ -33,7 +26,6 @@ struct Outcome {
     QString box;               // the searched box's text afterwards
     QString selected;          // and its selected part
     bool searchStillOpen = false;
-    bool flagsWhileOpen = false;
     QString counterAfterNext; // the browser after "Next >"
 };
 
@@ -42,8 +34,10 @@ struct Outcome {
 Outcome search(TestEnv& env, const char* boxName, const char* buttonName, const QString& text)
 {
     Outcome out;
+    QPointer<QDialog> searchDialog;
     env.onModal([&](QDialog* dialog) {
         if (dialog->windowTitle() == QLatin1String("Tenant Search")) {
+            searchDialog = dialog;
             if (!showActive(dialog))
                 qWarning("search dialog not active");
             QLineEdit* box = lineEdit(dialog, boxName);
@@ -51,12 +45,11 @@ Outcome search(TestEnv& env, const char* boxName, const char* buttonName, const 
             QTest::mouseClick(button(dialog, buttonName), Qt::LeftButton);
             out.box = box->text();
             out.selected = box->selectedText();
-            out.searchStillOpen = dialog->isVisible() && frmTenantSearch::instance() == dialog;
+            out.searchStillOpen = dialog->isVisible();
         } else {
             out.counter = dialog->findChild<QLabel*>("lblRecordNumber")->text();
             out.lastName = lineEdit(dialog, "txtTenantLastName")->text();
-            out.searchClosed = !frmTenantSearch::instance();
-            out.flagsWhileOpen = anyFlag();
+            out.searchClosed = searchDialog && !searchDialog->isVisible();
             auto* record = static_cast<frmTenantRecord*>(dialog);
             QTest::mouseClick(record->cmdNavigate[2], Qt::LeftButton);
             out.counterAfterNext = dialog->findChild<QLabel*>("lblRecordNumber")->text();
@@ -64,7 +57,7 @@ Outcome search(TestEnv& env, const char* boxName, const char* buttonName, const 
         }
         return int(QDialog::Rejected);
     });
-    sk::commands::showTenantSearch();
+    sk::commands::showTenantSearch(nullptr);
     return out;
 }
 } // namespace
@@ -132,7 +125,6 @@ private slots:
             QCOMPARE(messageTexts(), QStringList{QString::fromLatin1(c.message)});
             QCOMPARE(MessageBox::shownMessages().last().icon, MessageBox::Icon::Information);
             QCOMPARE(QApplication::focusWidget(), lineEdit(&form, c.box));
-            QVERIFY(!anyFlag());
         }
         QVERIFY(env.modalTitles().isEmpty());
         QVERIFY(!sk::db::dbConnection);
@@ -155,9 +147,7 @@ private slots:
         QCOMPARE(out.lastName, QStringLiteral("Davis"));
         QCOMPARE(out.counter, QStringLiteral("Tenant Record: 4 of 4"));
         QVERIFY(out.searchClosed);
-        QVERIFY(out.flagsWhileOpen);
         QCOMPARE(out.counterAfterNext, QStringLiteral("Tenant Record: 4 of 4"));
-        QVERIFY(!anyFlag());
         QCOMPARE(env.modalTitles(), (QStringList{"Tenant Search", "Tenant Parking Record"}));
 
         // Only an alternate plate.
@@ -222,7 +212,6 @@ private slots:
             QVERIFY(out.searchStillOpen);
             QCOMPARE(out.box, QString::fromLatin1(c.text));
             QCOMPARE(out.selected, QString::fromLatin1(c.text));
-            QVERIFY(!anyFlag());
         }
         QVERIFY(!env.modalTitles().contains("Tenant Parking Record"));
     }
@@ -263,7 +252,7 @@ private slots:
         QCOMPARE(messageTexts(), QStringList{kNoMatch});
     }
 
-    void flagsClearedForTheNextOpening()
+    void theNextOpeningBrowsesAllTenants()
     {
         TestEnv env;
         env.installEmptyDatabase();
@@ -271,24 +260,32 @@ private slots:
             {tenant("1", "Adams"), tenant("2", "Baker", {{fields::TenantAltParkStallNo, "S"}})});
         QCOMPARE(search(env, "txtTenantParkingNumber", "cmdSearchParkingNo", "S").lastName,
                  QStringLiteral("Baker"));
-        QVERIFY(!anyFlag());
 
         QString shown;
-        env.onModal([&](QDialog* dialog) {
-            shown = lineEdit(dialog, "txtTenantLastName")->text();
-            return int(QDialog::Rejected);
-        });
-        sk::commands::showTenantRecords();
+        auto browse = [&] {
+            shown.clear();
+            env.onModal([&](QDialog* dialog) {
+                shown = lineEdit(dialog, "txtTenantLastName")->text();
+                return int(QDialog::Rejected);
+            });
+            sk::commands::showTenantRecords(nullptr);
+        };
+        browse();
         QCOMPARE(shown, QStringLiteral("Adams"));
 
-        // Cancel on the search dialog clears them too.
+        // A search cancelled with its text typed leaves nothing behind either.
+        bool cancelled = false;
         env.onModal([&](QDialog* dialog) {
-            tenants::searchByPlate = true;
+            cancelled = showActive(dialog);
+            typeInto(lineEdit(dialog, "txtTenantParkingNumber"), QStringLiteral("S"));
             QTest::mouseClick(button(dialog, "CancelButton"), Qt::LeftButton);
-            return int(QDialog::Rejected);
+            cancelled = cancelled && !dialog->isVisible();
+            return dialog->result();
         });
-        sk::commands::showTenantSearch();
-        QVERIFY(!anyFlag());
+        sk::commands::showTenantSearch(nullptr);
+        QVERIFY(cancelled);
+        browse();
+        QCOMPARE(shown, QStringLiteral("Adams"));
     }
 
     void databaseFailuresKeepTheSearchOpen()
@@ -307,7 +304,6 @@ private slots:
         QCOMPARE(MessageBox::shownMessages().last().icon, MessageBox::Icon::Information);
         QVERIFY(out.searchStillOpen);
         QVERIFY(out.counter.isEmpty());
-        QVERIFY(!anyFlag());
     }
 };
 

@@ -4,9 +4,9 @@
 #include "TestEnv.h"
 
 #include "data/Database.h"
-#include "data/FieldTreatments.h"
 #include "data/Fields.h"
 #include "data/InputHelpers.h"
+#include "forms/FieldTreatments.h"
 
 #include <QCryptographicHash>
 #include <QDate>

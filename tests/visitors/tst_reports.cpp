@@ -2,11 +2,11 @@
 #include "TestEnv.h"
 #include "VisitorTestData.h"
 
-#include "app/Commands.h"
 #include "app/frmMain.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ReportPreview.h"
+#include "visitors/VisitorCommands.h"
 
 #include <sqlite3.h>
 

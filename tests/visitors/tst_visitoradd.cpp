@@ -1,9 +1,9 @@
 #include "TestEnv.h"
 #include "VisitorTestData.h"
 
-#include "app/Commands.h"
 #include "app/frmMain.h"
 #include "platform/MessageBox.h"
+#include "visitors/VisitorCommands.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -70,7 +70,7 @@ private slots:
             box(d, "txtVisitorParkingVehPlateNo")->setText("  ");
             button(d, "cmdAdd")->click();
         }));
-        sk::commands::showVisitorAdd();
+        sk::commands::showVisitorAdd(nullptr);
         QCOMPARE(env.modalTitles(), QStringList{kTitle});
         QVERIFY(stillOpen);
 
@@ -100,7 +100,7 @@ private slots:
             QCOMPARE(d->result(), int(QDialog::Accepted));
             QVERIFY(!db::dbConnection && !db::rsVisitor && !db::rsTenant);
         }));
-        sk::commands::showVisitorAdd();
+        sk::commands::showVisitorAdd(nullptr);
         QVERIFY(!db::dbConnection && !db::rsVisitor);
         const auto rows = sk::test::storedVisits();
         QCOMPARE(rows.size(), 1);
@@ -124,7 +124,7 @@ private slots:
                 sk::test::child<QCheckBox>(d, "chkCitationIssued")->setChecked(ticket);
                 button(d, "cmdAdd")->click();
             }));
-            sk::commands::showVisitorAdd();
+            sk::commands::showVisitorAdd(nullptr);
         }
         const auto rows = sk::test::storedVisits();
         QCOMPARE(rows.size(), 2);
@@ -160,8 +160,8 @@ private slots:
             sk::test::child<QCheckBox>(d, "chkCitationIssued")->setChecked(true);
             button(d, "cmdCancel")->click();
         }));
-        sk::commands::showVisitorAdd();
-        sk::commands::showVisitorAdd();
+        sk::commands::showVisitorAdd(nullptr);
+        sk::commands::showVisitorAdd(nullptr);
         QCOMPARE(seen.size(), 2);
         for (const Seen& s : seen) {
             QCOMPARE(s.date, QDate::currentDate());
@@ -184,7 +184,7 @@ private slots:
             QCOMPARE(box(d, "txtVisitorParkingVehPlateNo")->text(), QStringLiteral("ABC1"));
             QCOMPARE(box(d, "txtVisitorParkingVehMake")->text(), QStringLiteral("Volvo"));
         }));
-        sk::commands::showVisitorAdd();
+        sk::commands::showVisitorAdd(nullptr);
         const auto shown = MessageBox::shownMessages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("Could not locate the database"));
@@ -211,7 +211,7 @@ private slots:
             QTest::keyClick(button(d, "cmdAdd"), Qt::Key_Return);
             QVERIFY(!d->isVisible());
         }));
-        sk::commands::showVisitorAdd();
+        sk::commands::showVisitorAdd(nullptr);
         QCOMPARE(sk::test::storedVisits().size(), 1);
 
         env.onModal(drive([&](QDialog* d) {
@@ -219,7 +219,7 @@ private slots:
             QTest::keyClick(button(d, "cmdCancel"), Qt::Key_Enter);
             QVERIFY(!d->isVisible());
         }));
-        sk::commands::showVisitorAdd();
+        sk::commands::showVisitorAdd(nullptr);
         QCOMPARE(sk::test::storedVisits().size(), 1);
     }
 

@@ -2,12 +2,12 @@
 #include "TestEnv.h"
 #include "VisitorTestData.h"
 
-#include "app/Commands.h"
 #include "app/frmMain.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ReportPreview.h"
 #include "platform/TextFormat.h"
+#include "visitors/VisitorCommands.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -186,7 +186,7 @@ private slots:
             // The grid shows every column without scrolling sideways.
             QVERIFY(grid(d)->viewport()->width() >= header->length());
         }));
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
         QCOMPARE(env.modalTitles(), QStringList{kTitle});
         QVERIFY(!db::dbConnection && !db::rsVisitor); // unloading closed the database
     }
@@ -222,7 +222,7 @@ private slots:
             QVERIFY(markedCells(d).isEmpty());
             QVERIFY(MessageBox::shownMessages().isEmpty());
         }));
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
     }
 
     void noMatchAndAnEmptyPlate()
@@ -254,7 +254,7 @@ private slots:
             QCOMPARE(plateBox(d)->selectedText(), QStringLiteral("NONE1"));
             QVERIFY(!button(d, "cmdPrint")->isEnabled());
         }));
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
     }
 
     void aTenantsPlateIsNoticedEvenWithoutVisits()
@@ -281,7 +281,7 @@ private slots:
             search(d, "XYZ9");
             QCOMPARE(rowTexts(d, 0)[3], QStringLiteral("XYZ9"));
         }));
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
     }
 
     void fortyThousandMatchesFillEveryRow()
@@ -333,7 +333,7 @@ private slots:
             grid(d)->repaint();
             QCOMPARE(rowTexts(d, count - 1)[0], QString::number(count - 1));
         }));
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
         qInfo("searching and showing %d matches took %lld ms", count, elapsed);
         QVERIFY2(elapsed >= 0 && elapsed < 1000, qPrintable(QString::number(elapsed)));
     }
@@ -341,7 +341,7 @@ private slots:
     void aMissingDataFileKeepsTheDialogFromOpening()
     {
         sk::test::TestEnv env; // no data file
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
         QVERIFY(env.modalTitles().isEmpty());
         QCOMPARE(MessageBox::shownMessages().size(), 1);
         QCOMPARE(MessageBox::shownMessages()[0].text,
@@ -370,7 +370,7 @@ private slots:
             QVERIFY(!d->isVisible());
             QVERIFY(!db::dbConnection && !db::rsVisitor && !db::rsTenant);
         }));
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
 
         env.onModal(drive([&](QDialog* d) {
             search(d, "ABC123");
@@ -379,7 +379,7 @@ private slots:
             QVERIFY(!d->isVisible());
             QVERIFY(!db::dbConnection && !db::rsVisitor && !db::rsTenant);
         }));
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
         QCOMPARE(env.modalTitles(), (QStringList{kTitle, kTitle}));
     }
 
@@ -395,7 +395,7 @@ private slots:
             button(d, "cmdPrint")->click();
             QVERIFY(!d->isVisible());
         }));
-        sk::commands::showVisitorSearch();
+        sk::commands::showVisitorSearch(nullptr);
         QVERIFY(form); // hidden, still loaded
         QVERIFY(db::rsVisitor && db::rsVisitor->isOpen());
 

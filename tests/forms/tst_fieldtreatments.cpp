@@ -1,7 +1,8 @@
 #include "TestEnv.h"
 
-#include "data/FieldTreatments.h"
 #include "data/Fields.h"
+#include "forms/BoxFields.h"
+#include "forms/FieldTreatments.h"
 #include "platform/MessageBox.h"
 
 #include <QClipboard>
@@ -273,7 +274,7 @@ private slots:
         for (const sk::BoxTreatment& entry : sk::treatments::tenantForm)
             treated.append(entry.box);
         QStringList mapped;
-        for (const auto& [box, field] : sk::fields::tenantBoxFields())
+        for (const auto& [box, field] : sk::forms::tenantBoxFields())
             mapped.append(box);
         QCOMPARE(treated.size(), 18);
         treated.sort();

@@ -1,6 +1,7 @@
-#include "data/FieldTreatments.h"
+#include "forms/FieldTreatments.h"
 
 #include "data/InputHelpers.h"
+#include "forms/WidgetHelpers.h"
 #include "platform/MessageBox.h"
 
 #include <QEvent>

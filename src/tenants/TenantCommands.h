@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+// The tenant commands of the main window. Each showing is a fresh load of the form, owned
+// by `owner`, centred on it and modal over it.
+namespace sk::commands {
+
+void showTenantSearch(QWidget* owner);
+// Add Tenant is a window of its own with its own place in the task bar, so it belongs to
+// no window: it is centred on the screen that shows `owner`.
+void showTenantAdd(QWidget* owner);
+void showTenantRecords(QWidget* owner);
+
+} // namespace sk::commands
