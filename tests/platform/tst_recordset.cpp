@@ -50,6 +50,17 @@ void addTenant(Recordset& rs, const QString& suite, const QString& lastName,
     rs.update();
 }
 
+// The empty data file with a tenant of each last name (and a suite of the same name), open.
+std::shared_ptr<Connection> withTenants(const sk::test::TestEnv& env, const QStringList& names)
+{
+    env.installEmptyDatabase();
+    auto connection = openDatabase(env.databasePath());
+    auto table = openOn(connection, "TenantTable", Kind::Table);
+    for (const QString& name : names)
+        addTenant(*table, name, name);
+    return connection;
+}
+
 // Runs body and returns the number of the DbError it throws (0 when it throws none).
 template <typename F> long errorOf(F&& body)
 {
@@ -810,13 +821,7 @@ private slots:
         QFETCH(QString, steps);
         QFETCH(QString, state);
         sk::test::TestEnv env;
-        env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
-        auto table = openOn(connection, "TenantTable", Kind::Table);
-        for (const char* name : {"Carter", "Adams", "Baker"})
-            addTenant(*table, name, name);
-
-        auto rs = openOn(connection, kByLastName);
+        auto rs = openOn(withTenants(env, {"Carter", "Adams", "Baker"}), kByLastName);
         for (QString step : steps.split(' ', Qt::SkipEmptyParts)) {
             const bool fails = step.endsWith('!');
             if (fails)
@@ -880,13 +885,7 @@ private slots:
         QFETCH(QString, reach);
         QFETCH(QString, victim);
         sk::test::TestEnv env;
-        env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
-        auto table = openOn(connection, "TenantTable", Kind::Table);
-        for (const char* name : {"Adams", "Baker", "Carter"})
-            addTenant(*table, name, name);
-
-        auto rs = openOn(connection, kByLastName);
+        auto rs = openOn(withTenants(env, {"Adams", "Baker", "Carter"}), kByLastName);
         if (reach == "find")
             rs->find(sk::criterion("TenantLastName", victim));
         else if (reach == "next")
