@@ -13,9 +13,9 @@ int execModal(QDialog* dialog);
 
 // The dialog's own event loop (QDialog::exec), after which the window that had the keyboard
 // before it gets it back. A window manager may leave no window active when a dialog closes
-// right behind its message box (openbox hands the focus to the closing dialog and then to
-// nothing), so that the next shortcut would go nowhere. Every modal loop of the program,
-// message boxes and file choosers included, runs through here.
+// right behind its message box (openbox left the focus on none of ours), and the next
+// shortcut would go nowhere. Every modal loop of the program, message boxes and file
+// choosers included, runs through here.
 int runModal(QDialog* dialog);
 
 using ModalHook = std::function<int(QDialog*)>;
