@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/Fields.h"
+#include "data/SchemaUpgrade.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>
@@ -45,6 +46,7 @@ void openConnection()
     dbConnection = std::make_shared<Connection>();
     dbConnection->setConnectionString(connectionString());
     dbConnection->setRequiredSchema(requiredSchema());
+    dbConnection->setSchemaUpgrade(upgradeSchema);
     dbConnection->open();
 }
 

@@ -29,7 +29,8 @@ QString databasePath();
 QString connectionString();
 
 // Opening steps 1-3: a new dbConnection (the previous one lives on while a recordset still
-// uses it), its string set, opened, the schema checked.
+// uses it), its string set, opened, the schema checked and, on a file of an earlier
+// build, brought up to date (upgradeSchema).
 void openConnection();
 // Opening steps 4-5: a new rsTenant / rsVisitor opened on the source over dbConnection.
 void openTenantRecordset(const QString& source, Recordset::CommandType type);

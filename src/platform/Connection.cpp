@@ -183,7 +183,7 @@ void Connection::checkSchema()
     qint64 pageSize = 0;
     qint64 pageCount = 0;
     QString journalMode;
-    try {
+    auto readVersions = [&] {
         // One kept statement, as this runs at every open, also on a kept handle. (A plain
         // "PRAGMA journal_mode" would be prepared anew at every run.)
         sqlite::Statement versions = prepare(QStringLiteral(
@@ -197,6 +197,9 @@ void Connection::checkSchema()
             pageCount = versions.int64(3);
             journalMode = versions.text(4);
         }
+    };
+    try {
+        readVersions();
     } catch (const DbError& e) {
         throw rejected(e);
     }
@@ -239,6 +242,24 @@ void Connection::checkSchema()
         }
     }
     native.checkedSchema = m_required;
+    if (!m_upgrade)
+        return;
+    switch (m_upgrade(*this)) {
+    case UpgradeResult::UpToDate:
+        return;
+    case UpgradeResult::NotNow:
+        native.schemaVersion = -1;
+        return;
+    case UpgradeResult::Upgraded:
+        try {
+            readVersions(); // its own change needs no second look
+        } catch (const DbError& e) {
+            throw rejected(e);
+        }
+        native.schemaVersion = schemaVersion;
+        native.userVersion = userVersion;
+        return;
+    }
 }
 
 void Connection::checkLength(qint64 pageSize, qint64 pageCount, const QString& journalMode)

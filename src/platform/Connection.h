@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,15 @@ public:
 
     // Checked right after every open.
     void setRequiredSchema(QList<RequiredTable> tables) { m_required = std::move(tables); }
+    // Runs whenever the file's schema is read afresh (a new handle, or a kept one whose
+    // schema changed meanwhile) and holds the required tables: the place to bring a file of
+    // an earlier build up to date. A kept handle's unchanged schema is not read again, so it
+    // costs nothing then. It may run inside a transaction of the caller's: a kept handle's
+    // schema is read by its first statement. What it changes counts as checked; a file it
+    // could not change now has its schema read again at the next opening.
+    enum class UpgradeResult { UpToDate, Upgraded, NotNow };
+    using SchemaUpgrade = std::function<UpgradeResult(Connection&)>;
+    void setSchemaUpgrade(SchemaUpgrade upgrade) { m_upgrade = std::move(upgrade); }
 
     void open();
     // Closes the recordsets still open on this connection, then the file. Never throws.
@@ -95,6 +105,7 @@ private:
 
     QString m_connectionString;
     QList<RequiredTable> m_required;
+    SchemaUpgrade m_upgrade;
     sqlite3* m_db = nullptr;
     std::unique_ptr<NativeHandle> m_native; // owns m_db
     QList<Recordset*> m_recordsets;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Connection.h"
+
+namespace sk::db {
+
+// Brings a data file made by an earlier build up to what this build needs; the connection
+// runs it whenever it reads a file's schema afresh (Connection::setSchemaUpgrade). Every
+// step the file lacks runs, all at once, and a file that has them all is not written. A file
+// that cannot be changed now (read-only, in a read-only folder, locked by another program)
+// is left as it was: it still opens, and the next opening tries again. Each step uses
+// SQLite's own functions only, so the sqlite3 tool keeps reading and writing the file.
+Connection::UpgradeResult upgradeSchema(Connection& connection);
+
+} // namespace sk::db
