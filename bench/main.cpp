@@ -16,6 +16,7 @@
 
 #include "data/SchemaUpgrade.h"
 #include "platform/AppPaths.h"
+#include "platform/DbError.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalRunner.h"
@@ -27,8 +28,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,18 +50,15 @@ using namespace bench;
 // Whether the file already has every step of the program's schema upgrade.
 bool schemaIsCurrent(const QString& path)
 {
-    sqlite3* db = nullptr;
-    int version = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            version = sqlite3_column_int(statement, 0);
-        sqlite3_finalize(statement);
+    auto connection = std::make_shared<sk::Connection>();
+    connection->setConnectionString(QStringLiteral("Data Source=") + path);
+    connection->setReadOnly(true);
+    try {
+        connection->open();
+    } catch (const sk::DbError&) {
+        return false;
     }
-    sqlite3_close(db);
-    return version >= sk::db::currentSchemaVersion();
+    return sk::db::isUpToDate(*connection);
 }
 
 std::map<std::string, std::string> readInfo(const std::string& dataFile)

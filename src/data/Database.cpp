@@ -62,33 +62,21 @@ std::shared_ptr<Connection> newConnection()
     auto connection = std::make_shared<Connection>();
     connection->setConnectionString(connectionString());
     connection->setRequiredSchema(requiredSchema());
+    connection->setSchemaUpgrade(upgradeSchema);
     return connection;
-}
-
-void open(const std::shared_ptr<Connection>& connection)
-{
-    connection->open();
-    // Read from what the open already learnt, so that a current file costs nothing here.
-    if (connection->userVersion() >= currentSchemaVersion())
-        return;
-    try {
-        upgradeSchema(connection);
-    } catch (const DbError&) {
-        // Left as it was, and usable as before: the next opening tries again.
-    }
 }
 } // namespace
 
 void openConnection()
 {
     dbConnection = newConnection();
-    open(dbConnection);
+    dbConnection->open();
 }
 
 std::shared_ptr<Connection> openDataFile()
 {
     std::shared_ptr<Connection> connection = newConnection();
-    open(connection);
+    connection->open();
     return connection;
 }
 

@@ -31,7 +31,8 @@ void setDatabasePath(const QString& path); // before any other thread starts
 QString connectionString();
 
 // Opening steps 1-3: a new dbConnection (the previous one lives on while a recordset still
-// uses it), its string set, opened, the schema checked.
+// uses it), its string set, opened, the schema checked and, on a file of an earlier
+// build, brought up to date (upgradeSchema).
 void openConnection();
 // A connection of its own to the data file, opened as dbConnection is. Either way, a file
 // from an earlier build is brought up to date the first time it is opened for writing.

@@ -1,49 +1,108 @@
 #include "data/SchemaUpgrade.h"
 
-#include <iterator>
+#include "platform/SqliteSupport.h"
+
+#include <QStringList>
+
+#include <sqlite3.h>
 
 namespace sk::db {
 
 namespace {
 
+// What one step adds: the schema object by its type and name, and the statement making it.
 struct Step {
-    int version;
+    const char* type;
+    const char* name;
     const char* sql;
 };
 
-// As in schema.sql, where new files get the same at once.
+// Later steps go at the end; a step never changes once released, since files carry it.
 constexpr Step kSteps[] = {
-    {2, "CREATE TABLE IF NOT EXISTS BuildingSettings ("
-        "Name TEXT NOT NULL PRIMARY KEY, Value TEXT NOT NULL)"},
+    // Searches ignore letter case, so two suites differing only in case could not both be
+    // found. The table's UNIQUE compares exactly, and a case-insensitive unique index would
+    // fail on a file that already holds both spellings: these refuse new ones instead, for
+    // every writer of the file. A row keeping its suite may be saved as it is. NOCASE stops
+    // comparing at a NUL character; lower(), folding the same letters, sees the whole text.
+    {"trigger", "TenantSuiteNoUniqueOnInsert",
+     "CREATE TRIGGER TenantSuiteNoUniqueOnInsert BEFORE INSERT ON TenantTable\n"
+     "WHEN EXISTS (SELECT 1 FROM TenantTable\n"
+     "             WHERE TenantSuiteNo = NEW.TenantSuiteNo COLLATE NOCASE\n"
+     "                   AND lower(TenantSuiteNo) = lower(NEW.TenantSuiteNo))\n"
+     "BEGIN\n"
+     "    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');\n"
+     "END"},
+    {"trigger", "TenantSuiteNoUniqueOnUpdate",
+     "CREATE TRIGGER TenantSuiteNoUniqueOnUpdate BEFORE UPDATE OF TenantSuiteNo ON TenantTable\n"
+     "WHEN NEW.TenantSuiteNo IS NOT OLD.TenantSuiteNo\n"
+     "     AND EXISTS (SELECT 1 FROM TenantTable\n"
+     "                 WHERE TenantSuiteNo = NEW.TenantSuiteNo COLLATE NOCASE\n"
+     "                       AND lower(TenantSuiteNo) = lower(NEW.TenantSuiteNo)\n"
+     "                       AND rowid <> OLD.rowid)\n"
+     "BEGIN\n"
+     "    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');\n"
+     "END"},
+    // The building's settings, named texts: how many backups are kept, for a start.
+    {"table", "BuildingSettings",
+     "CREATE TABLE BuildingSettings (\n"
+     "    Name  TEXT NOT NULL PRIMARY KEY,\n"
+     "    Value TEXT NOT NULL\n"
+     ")"},
 };
+
+// The steps whose object the file lacks.
+QList<const Step*> missingSteps(Connection& connection)
+{
+    QList<const Step*> missing;
+    sqlite::Statement present = connection.prepare(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2"));
+    for (const Step& step : kSteps) {
+        present.reset();
+        present.bind(1, QString::fromLatin1(step.type));
+        present.bind(2, QString::fromLatin1(step.name));
+        if (!present.step())
+            missing.append(&step);
+    }
+    return missing;
+}
 
 } // namespace
 
-int currentSchemaVersion()
+bool isUpToDate(Connection& connection)
 {
-    return std::end(kSteps)[-1].version;
+    try {
+        return missingSteps(connection).isEmpty();
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
-void upgradeSchema(const std::shared_ptr<Connection>& connection)
+Connection::UpgradeResult upgradeSchema(Connection& connection)
 {
-    if (!connection || connection->isReadOnly() ||
-        connection->userVersion() >= currentSchemaVersion())
-        return;
-    {
-        WriteTransaction transaction(connection);
-        // Read again inside the transaction: another program may have upgraded it meanwhile.
-        const int version =
-            connection->select(QStringLiteral("PRAGMA user_version")).value(0).value(0).toInt();
-        if (version >= currentSchemaVersion())
-            return;
-        for (const Step& step : kSteps) {
-            if (step.version > version)
-                connection->execute(QString::fromLatin1(step.sql));
-        }
-        connection->execute(QStringLiteral("PRAGMA user_version = %1").arg(currentSchemaVersion()));
-        transaction.commit();
+    using Result = Connection::UpgradeResult;
+    sqlite3* db = connection.handle();
+    try {
+        if (missingSteps(connection).isEmpty())
+            return Result::UpToDate;
+        if (sqlite3_db_readonly(db, "main") == 1)
+            return Result::NotNow;
+        // A savepoint also works inside a transaction already under way, whose end then
+        // commits the steps; on its own it is a transaction of its own.
+        connection.prepare(QStringLiteral("SAVEPOINT schema_upgrade")).step();
+    } catch (const DbError&) {
+        return Result::NotNow;
     }
-    connection->recheckSchema();
+    try {
+        // Under the savepoint: another program may have made the steps meanwhile.
+        for (const Step* step : missingSteps(connection))
+            connection.prepare(QString::fromLatin1(step->sql)).step();
+        connection.prepare(QStringLiteral("RELEASE schema_upgrade")).step();
+        return Result::Upgraded;
+    } catch (const DbError&) {
+        sqlite3_exec(db, "ROLLBACK TO schema_upgrade; RELEASE schema_upgrade", nullptr, nullptr,
+                     nullptr);
+        return Result::NotNow;
+    }
 }
 
 } // namespace sk::db

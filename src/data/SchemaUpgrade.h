@@ -2,18 +2,16 @@
 
 #include "platform/Connection.h"
 
-#include <memory>
-
 namespace sk::db {
 
-// The schema version (PRAGMA user_version) of a data file that has every step below; the
-// delivered empty file has it from the start.
-int currentSchemaVersion();
-
-// Brings a writable data file made by an earlier build up to the current version: every
-// step it lacks, in one transaction, so that it is upgraded wholly or not at all. A current
-// or read-only file is left alone. Each step is harmless on a file that already has what it
-// adds. Throws DbError.
-void upgradeSchema(const std::shared_ptr<Connection>& connection);
+// Brings a data file made by an earlier build up to what this build needs; the connection
+// runs it whenever it reads a file's schema afresh (Connection::setSchemaUpgrade). Every
+// step the file lacks runs, all at once, and a file that has them all is not written. A file
+// that cannot be changed now (read-only, in a read-only folder, locked by another program)
+// is left as it was: it still opens, and the next opening tries again. Each step uses
+// SQLite's own functions only, so the sqlite3 tool keeps reading and writing the file.
+Connection::UpgradeResult upgradeSchema(Connection& connection);
+// Whether the open file has every step already.
+bool isUpToDate(Connection& connection);
 
 } // namespace sk::db

@@ -7,8 +7,7 @@
 -- Searched and ordered text columns have case-insensitive indexes: the program compares
 -- and orders them ignoring letter case.
 
--- The version tells an earlier file which upgrade steps it lacks (src/data/SchemaUpgrade.cpp).
-PRAGMA user_version = 2;
+PRAGMA user_version = 1;
 
 CREATE TABLE TenantTable (
     RowKey                      INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -56,7 +55,28 @@ CREATE INDEX VisitByDate      ON VisitorParking (VisitorParkingDate COLLATE NOCA
 CREATE INDEX VisitByPlateDate ON VisitorParking (VisitorParkingVehPlateNo COLLATE NOCASE,
                                                  VisitorParkingDate COLLATE NOCASE);
 
--- The building's settings (how many backups are kept, ...): named texts.
+-- Searches ignore letter case, so no two suites may differ only in case. A data file of an
+-- earlier build gets these when the program first opens it for writing (SchemaUpgrade.cpp,
+-- which holds the same text).
+CREATE TRIGGER TenantSuiteNoUniqueOnInsert BEFORE INSERT ON TenantTable
+WHEN EXISTS (SELECT 1 FROM TenantTable
+             WHERE TenantSuiteNo = NEW.TenantSuiteNo COLLATE NOCASE
+                   AND lower(TenantSuiteNo) = lower(NEW.TenantSuiteNo))
+BEGIN
+    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');
+END;
+CREATE TRIGGER TenantSuiteNoUniqueOnUpdate BEFORE UPDATE OF TenantSuiteNo ON TenantTable
+WHEN NEW.TenantSuiteNo IS NOT OLD.TenantSuiteNo
+     AND EXISTS (SELECT 1 FROM TenantTable
+                 WHERE TenantSuiteNo = NEW.TenantSuiteNo COLLATE NOCASE
+                       AND lower(TenantSuiteNo) = lower(NEW.TenantSuiteNo)
+                       AND rowid <> OLD.rowid)
+BEGIN
+    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');
+END;
+
+-- The building's settings (how many backups are kept, ...): named texts. A data file of an
+-- earlier build gets the table when the program first opens it for writing (SchemaUpgrade.cpp).
 CREATE TABLE BuildingSettings (
     Name  TEXT NOT NULL PRIMARY KEY,
     Value TEXT NOT NULL

@@ -185,7 +185,7 @@ void Connection::checkSchema()
     qint64 pageSize = 0;
     qint64 pageCount = 0;
     QString journalMode;
-    try {
+    auto readVersions = [&] {
         // One kept statement, as this runs at every open, also on a kept handle. (A plain
         // "PRAGMA journal_mode" would be prepared anew at every run.)
         sqlite::Statement versions = prepare(QStringLiteral(
@@ -199,6 +199,9 @@ void Connection::checkSchema()
             pageCount = versions.int64(3);
             journalMode = versions.text(4);
         }
+    };
+    try {
+        readVersions();
     } catch (const DbError& e) {
         throw rejected(e);
     }
@@ -241,6 +244,24 @@ void Connection::checkSchema()
         }
     }
     native.checkedSchema = m_required;
+    if (!m_upgrade)
+        return;
+    switch (m_upgrade(*this)) {
+    case UpgradeResult::UpToDate:
+        return;
+    case UpgradeResult::NotNow:
+        native.schemaVersion = -1;
+        return;
+    case UpgradeResult::Upgraded:
+        try {
+            readVersions(); // its own change needs no second look
+        } catch (const DbError& e) {
+            throw rejected(e);
+        }
+        native.schemaVersion = schemaVersion;
+        native.userVersion = userVersion;
+        return;
+    }
 }
 
 void Connection::checkLength(qint64 pageSize, qint64 pageCount, const QString& journalMode)
@@ -283,18 +304,6 @@ void Connection::close()
 bool Connection::isReadOnly() const
 {
     return m_db && sqlite3_db_readonly(m_db, "main") == 1;
-}
-
-int Connection::userVersion() const
-{
-    return m_native ? m_native->userVersion : -1;
-}
-
-void Connection::recheckSchema()
-{
-    handle();
-    m_unverified = false;
-    checkSchema();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,15 @@ public:
     // Opens for reading only, on a handle of its own that is never kept for reuse: such a
     // connection may be used on any thread (one at a time).
     void setReadOnly(bool readOnly) { m_readOnlyMode = readOnly; }
+    // Runs whenever the file's schema is read afresh (a new handle, or a kept one whose
+    // schema changed meanwhile) and holds the required tables: the place to bring a file of
+    // an earlier build up to date. A kept handle's unchanged schema is not read again, so it
+    // costs nothing then. It may run inside a transaction of the caller's: a kept handle's
+    // schema is read by its first statement. What it changes counts as checked; a file it
+    // could not change now has its schema read again at the next opening.
+    enum class UpgradeResult { UpToDate, Upgraded, NotNow };
+    using SchemaUpgrade = std::function<UpgradeResult(Connection&)>;
+    void setSchemaUpgrade(SchemaUpgrade upgrade) { m_upgrade = std::move(upgrade); }
 
     void open();
     // Closes the recordsets still open on this connection, then the file. Never throws.
@@ -73,10 +83,6 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // Open for reading only: asked to, or the file may not be written.
     bool isReadOnly() const;
-    // PRAGMA user_version as last read: at the open, or when a kept handle was last checked.
-    int userVersion() const;
-    // Reads the schema's versions again, after this connection changed the schema.
-    void recheckSchema();
 
     // Runs one statement with its parameters bound as texts (?1, ?2, ...); throws DbError.
     void execute(const QString& sql, const QStringList& parameters = {});
@@ -114,6 +120,7 @@ private:
 
     QString m_connectionString;
     QList<RequiredTable> m_required;
+    SchemaUpgrade m_upgrade;
     sqlite3* m_db = nullptr;
     std::unique_ptr<NativeHandle> m_native; // owns m_db
     QList<Recordset*> m_recordsets;

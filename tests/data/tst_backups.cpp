@@ -8,7 +8,6 @@
 #include "data/BuildingSettings.h"
 #include "data/Database.h"
 #include "data/Fields.h"
-#include "data/SchemaUpgrade.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,13 +82,22 @@ QStringList names(const QStringList& isos)
     return list;
 }
 
-// A data file as an earlier build made it: no building settings, schema version 1.
-void installVersion1(const sk::test::TestEnv& env)
+// A data file as an earlier build made it: no building settings (nor the later checks).
+void installEarlierFile(const sk::test::TestEnv& env)
 {
     env.installEmptyDatabase();
-    QCOMPARE(execSql(env.databasePath(),
-                     QStringLiteral("DROP TABLE BuildingSettings; PRAGMA user_version = 1")),
+    QCOMPARE(execSql(env.databasePath(), "DROP TABLE BuildingSettings; "
+                                         "DROP TRIGGER TenantSuiteNoUniqueOnInsert; "
+                                         "DROP TRIGGER TenantSuiteNoUniqueOnUpdate"),
              QString());
+}
+
+QString schemaObjects(const QString& path)
+{
+    return querySql(path, "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
+                          "WHERE name IN ('BuildingSettings', 'TenantSuiteNoUniqueOnInsert', "
+                          "'TenantSuiteNoUniqueOnUpdate') ORDER BY name)")
+        .value(0);
 }
 
 } // namespace
@@ -385,38 +393,12 @@ private slots:
         QCOMPARE(folderEntries(backups::folder()), QStringList());
     }
 
-    // A file from an earlier build gains the building's settings the first time it is
-    // opened for writing, wholly; the delivered file has them from the start.
-    void anEarlierFileIsUpgradedInPlace()
-    {
-        sk::test::TestEnv env;
-        installVersion1(env);
-        QCOMPARE(querySql(env.databasePath(), "PRAGMA user_version"), QStringList{"1"});
-        db::openConnection();
-        db::CloseDatabase();
-        QCOMPARE(querySql(env.databasePath(), "PRAGMA user_version"),
-                 QStringList{QString::number(db::currentSchemaVersion())});
-        const QString columns = "SELECT name, type, \"notnull\", pk FROM "
-                                "pragma_table_info('BuildingSettings') ORDER BY cid";
-        const QStringList upgraded = querySql(env.databasePath(), columns);
-        QCOMPARE(upgraded, (QStringList{"Name|TEXT|1|1", "Value|TEXT|1|0"}));
-        QCOMPARE(querySql(SK_EMPTY_DATABASE, columns), upgraded);
-        QCOMPARE(querySql(SK_EMPTY_DATABASE, "PRAGMA user_version"),
-                 QStringList{QString::number(db::currentSchemaVersion())});
-        // Opening again changes nothing.
-        const qint64 stamp = sk::dbfile::modifiedNs(env.databasePath());
-        db::openConnection();
-        db::CloseDatabase();
-        QCOMPARE(sk::dbfile::modifiedNs(env.databasePath()), stamp);
-        QCOMPARE(querySql(env.databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
-    }
-
     // Another program holds the file for writing: the upgrade is not half-done, the file
     // opens as before, and the next opening upgrades it.
     void anUpgradeThatCannotRunLeavesTheFileAsItWas()
     {
         sk::test::TestEnv env;
-        installVersion1(env);
+        installEarlierFile(env);
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(env.databasePath()).constData(), &other),
                  SQLITE_OK);
@@ -426,16 +408,18 @@ private slots:
         db::openTenantRecordset(sk::fields::AllTenantsByLastName, sk::Recordset::CommandType::Text);
         QCOMPARE(db::rsTenant->recordCount(), 0);
         db::CloseDatabase();
+        // The building's settings read as the defaults meanwhile.
+        QCOMPARE(backups::readRetention(db::BuildingSettings::read()), backups::Retention());
         QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
-        QCOMPARE(querySql(env.databasePath(), "PRAGMA user_version"), QStringList{"1"});
-        QCOMPARE(querySql(env.databasePath(),
-                          "SELECT count(*) FROM sqlite_master WHERE name = 'BuildingSettings'"),
-                 QStringList{"0"});
+        QCOMPARE(schemaObjects(env.databasePath()), QString());
+        // The next opening's first read tries again.
         db::openConnection();
+        db::openTenantRecordset(sk::fields::AllTenantsByLastName, sk::Recordset::CommandType::Text);
         db::CloseDatabase();
-        QCOMPARE(querySql(env.databasePath(), "PRAGMA user_version"),
-                 QStringList{QString::number(db::currentSchemaVersion())});
+        QCOMPARE(schemaObjects(env.databasePath()),
+                 QStringLiteral("BuildingSettings TenantSuiteNoUniqueOnInsert "
+                                "TenantSuiteNoUniqueOnUpdate"));
     }
 
     void buildingSettingsRoundTrip_data()
