@@ -35,7 +35,8 @@ frmRestore::frmRestore(Replace replace, QWidget* parent)
     connect(ui->cmdRestore, &QPushButton::clicked, this, &frmRestore::restoreSelected);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->cmdOtherFile, &QPushButton::clicked, this, &frmRestore::chooseOtherFile);
-    connect(ui->lstBackups, &QTreeWidget::itemActivated, this, &frmRestore::restoreSelected);
+    // Enter goes to the default button; some desktops activate an item on a single click.
+    connect(ui->lstBackups, &QTreeWidget::itemDoubleClicked, this, &frmRestore::restoreSelected);
     connect(ui->lstBackups, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { ui->cmdRestore->setEnabled(current != nullptr); });
     ui->cmdRestore->setEnabled(false);

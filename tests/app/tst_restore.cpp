@@ -221,6 +221,47 @@ private slots:
                  (QStringList{"Backups", "SK.mdb", "SK.mdb.lock", "chosen.bak"}));
     }
 
+    // Enter on the list, Esc: the dialog's keys, each acting once.
+    void keysOfTheDialog_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("asked"); // the messages' first words
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter restores the selected backup")
+            << int(Qt::Key_Return) << QStringList{"Replace", "The data was restored"}
+            << int(QDialog::Accepted);
+        QTest::newRow("Esc cancels")
+            << int(Qt::Key_Escape) << QStringList{} << int(QDialog::Rejected);
+    }
+    void keysOfTheDialog()
+    {
+        QFETCH(int, key);
+        QFETCH(QStringList, asked);
+        QFETCH(int, result);
+        sk::test::TestEnv env;
+        QCOMPARE(makeDataFile(env, env.databasePath(), 0), QString());
+        QVERIFY(QDir().mkpath(backups::folder()));
+        QCOMPARE(makeDataFile(env, QDir(backups::folder()).filePath("SK-2024-05-01.bak"), 2),
+                 QString());
+        int replaced = 0;
+        frmRestore dialog([&](const QString& b, const QString& s) {
+            ++replaced;
+            return backups::restore(b, s);
+        });
+        dialog.load();
+        QVERIFY(sk::test::showActive(&dialog));
+        MessageBox::clearShown();
+        MessageBox::queueAnswer(MessageBox::Button::Yes);
+        QTest::keyClick(list(dialog), Qt::Key(key));
+        QStringList shown;
+        for (const QString& text : texts())
+            shown.append(text.section(u' ', 0, text.startsWith("The data") ? 3 : 0));
+        QCOMPARE(shown, asked);
+        QCOMPARE(replaced, asked.isEmpty() ? 0 : 1);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), result);
+    }
+
     void otherFileGoesTheSameWay()
     {
         sk::test::TestEnv env;
