@@ -834,10 +834,18 @@ void backgroundBackup(Context& c)
              return ms;
          }});
 
-    for (const Operation& operation : operations)
-        measure(operation.metric + ".idle", c.policy, operation.work);
-    // An operation every 20 ms, through two whole backups (copy, sync, check) each, so that
-    // every phase of them is met.
+    // An operation every 20 ms, as the busy ones below: first with no backup running...
+    for (const Operation& operation : operations) {
+        std::vector<double> samples;
+        while (samples.size() < (c.quick ? 1u : 150u)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            settle();
+            samples.push_back(operation.work());
+        }
+        printResult(operation.metric + ".idle", "program", summarize(samples));
+    }
+    // ...then through two whole backups (copy, sync, check) each, so that every phase of
+    // them is met.
     for (const Operation& operation : operations) {
         due(true);
         looping = true;

@@ -37,7 +37,7 @@ struct CopyOptions {
     QList<RequiredTable> schema; // the copy must pass the integrity check against it
     const std::atomic<bool>* cancel = nullptr;
     // Pages read at a time: a writer waits at most for one such step.
-    int pagesPerStep = 1024;
+    int pagesPerStep = 256;
     // Writers restart the copy; after this many restarts in a row (writes coming faster
     // than a pass, for seconds) the last pass keeps them out until it is done.
     int restartsBeforeOneGo = 10;
