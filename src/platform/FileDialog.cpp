@@ -21,6 +21,15 @@ TestState& state()
     static TestState s;
     return s;
 }
+
+// In test mode: the next queued answer; none queued is Cancel.
+std::optional<QString> nextAnswer()
+{
+    auto& s = state();
+    if (s.answers.isEmpty())
+        return std::nullopt;
+    return s.answers.dequeue();
+}
 } // namespace
 
 QString FileDialog::resolveTypedName(const QString& typed, const SaveOptions& options)
@@ -37,12 +46,8 @@ std::optional<QString> FileDialog::getSaveFileName(QWidget* parent, const SaveOp
     auto& s = state();
     if (s.on) {
         s.shown.append(options);
-        if (s.answers.isEmpty())
-            return std::nullopt;
-        std::optional<QString> answer = s.answers.dequeue();
-        if (!answer)
-            return std::nullopt;
-        return resolveTypedName(*answer, options);
+        const std::optional<QString> answer = nextAnswer();
+        return answer ? std::optional(resolveTypedName(*answer, options)) : std::nullopt;
     }
 
     QFileDialog dialog(parent, options.title, options.initialFolder);
@@ -64,12 +69,10 @@ std::optional<QString> FileDialog::getOpenFileName(QWidget* parent, const OpenOp
     auto& s = state();
     if (s.on) {
         s.shownOpen.append(options);
-        if (s.answers.isEmpty())
-            return std::nullopt;
-        const std::optional<QString> answer = s.answers.dequeue();
-        if (!answer)
-            return std::nullopt;
-        return QDir::cleanPath(QDir(options.initialFolder).filePath(*answer));
+        const std::optional<QString> answer = nextAnswer();
+        return answer
+                   ? std::optional(QDir::cleanPath(QDir(options.initialFolder).filePath(*answer)))
+                   : std::nullopt;
     }
 
     QFileDialog dialog(parent, options.title, options.initialFolder);

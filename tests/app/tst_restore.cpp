@@ -159,16 +159,8 @@ private slots:
             QVERIFY(sk::test::writeFile(path, sk::test::randomBytes(30000, 9)));
         if (backup == "foreign")
             QCOMPARE(execSql(path, "CREATE TABLE TenantTable (TenantSuiteNo)"), QString());
-        if (backup == "damaged") {
-            const int page = querySql(path, "SELECT rootpage FROM sqlite_master WHERE name = "
-                                            "'TenantByLastName'")
-                                 .value(0)
-                                 .toInt();
-            QFile file(path);
-            QVERIFY(page > 1 && file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(qint64(page - 1) * 4096)); // its page type
-            file.write(QByteArray(1, '\x5a'));
-        }
+        if (backup == "damaged")
+            QVERIFY(sk::test::damageRootPage(path, "TenantByLastName"));
         if (backup == "cut")
             QVERIFY(QFile::resize(path, QFileInfo(path).size() - 4096 - 10));
         const QByteArray oldData = readFile(env.databasePath());

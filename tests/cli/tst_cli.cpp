@@ -190,14 +190,7 @@ private slots:
                                    "FROM n WHERE i < 2000) INSERT INTO VisitorParking "
                                    "(VisitorParkingVehPlateNo) SELECT 'P' || i FROM n"),
                      QString());
-            const int page = querySql(data, "SELECT rootpage FROM sqlite_master WHERE name = "
-                                            "'VisitByPlateDate'")
-                                 .value(0)
-                                 .toInt();
-            QFile file(data);
-            QVERIFY(page > 1 && file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(qint64(page - 1) * 4096)); // its page type
-            file.write(QByteArray(1, '\x11'));
+            QVERIFY(sk::test::damageRootPage(data, "VisitByPlateDate"));
         }
         if (setup.contains("existing"))
             QVERIFY(sk::test::writeFile(dir + "/out.bak", "an earlier backup"));

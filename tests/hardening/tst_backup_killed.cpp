@@ -75,10 +75,7 @@ class TestBackupKilled : public QObject {
 private slots:
     void killedDuringTheAutomaticBackup()
     {
-        const quint32 seed = qEnvironmentVariableIsSet("SK_TEST_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("SK_TEST_SEED"))
-                                 : QRandomGenerator::global()->generate();
-        qInfo("seed %u (set SK_TEST_SEED to repeat)", seed);
+        const quint32 seed = sk::test::testSeed();
         QRandomGenerator random(seed);
 
         QTemporaryDir home;

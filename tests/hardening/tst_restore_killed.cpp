@@ -50,10 +50,7 @@ class TestRestoreKilled : public QObject {
 private slots:
     void killedTwentyTimesNeverMixes()
     {
-        const quint32 seed = qEnvironmentVariableIsSet("SK_TEST_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("SK_TEST_SEED"))
-                                 : QRandomGenerator::global()->generate();
-        qInfo("seed %u (set SK_TEST_SEED to repeat)", seed);
+        const quint32 seed = sk::test::testSeed();
         const QByteArray context = "seed " + QByteArray::number(seed);
         QRandomGenerator random(seed);
 

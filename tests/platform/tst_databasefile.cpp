@@ -57,14 +57,6 @@ dbfile::CopyOptions options()
     return o;
 }
 
-// The page an index's entries start on, so that a test can damage exactly that.
-int rootPage(const QString& path, const QString& name)
-{
-    return querySql(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + name + "'")
-        .value(0)
-        .toInt();
-}
-
 } // namespace
 
 class TestDatabaseFile : public QObject {
@@ -130,14 +122,8 @@ private slots:
         if (kind == "field")
             QCOMPARE(execSql(path, "CREATE TABLE Things (Name TEXT); CREATE TABLE Others (Code)"),
                      QString());
-        if (kind == "index") {
-            const int page = rootPage(path, "ThingsByName");
-            QVERIFY(page > 1);
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(qint64(page - 1) * 4096)); // its page type
-            QVERIFY(file.write(QByteArray(1, '\x7f')) == 1);
-        }
+        if (kind == "index")
+            QVERIFY(sk::test::damageRootPage(path, "ThingsByName"));
         if (kind == "freelist") {
             // Pages freed, then the count of the free list's trunk page made impossible.
             QCOMPARE(execSql(path, "DELETE FROM Things WHERE Id > 100"), QString());

@@ -52,6 +52,18 @@ QStringList querySql(const QString& path, const QString& sql)
     return rows;
 }
 
+bool damageRootPage(const QString& path, const QString& name)
+{
+    const int page =
+        querySql(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + name + "'")
+            .value(0)
+            .toInt();
+    const int pageSize = querySql(path, QStringLiteral("PRAGMA page_size")).value(0).toInt();
+    QFile file(path);
+    return page > 1 && pageSize > 0 && file.open(QIODevice::ReadWrite) &&
+           file.seek(qint64(page - 1) * pageSize) && file.write("\x7f", 1) == 1;
+}
+
 bool setModifiedNs(const QString& path, qint64 ns)
 {
     const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ns / 1000000000), long(ns % 1000000000)}};
