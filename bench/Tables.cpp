@@ -269,7 +269,7 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
         }
         const auto start = r.figures.find("background.start");
         if (start != r.figures.end() && start->second.raw)
-            out << "| Start to main window shown (backup due / none due) | "
+            out << "| Start to main window shown (none due / backup due) | "
                 << ms(start->second.raw->median) << " | " << ms(start->second.program.median)
                 << " | " << ms(start->second.raw->max) << " | " << ms(start->second.program.max)
                 << " |\n";
