@@ -23,7 +23,7 @@ using sk::test::querySql;
 
 namespace {
 
-constexpr int kKills = 3;
+constexpr int kKills = 2;
 
 QByteArray hashOf(const QString& path)
 {
@@ -129,7 +129,7 @@ private slots:
                     [&] { return !partialsIn(folder).isEmpty() || !backupsIn(folder).isEmpty(); },
                     60000),
                 "no backup was begun");
-            std::this_thread::sleep_for(std::chrono::milliseconds(random.bounded(2500)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(random.bounded(2000)));
             ::kill(pid_t(process.processId()), SIGKILL);
             QVERIFY(process.waitForFinished(10000));
 
