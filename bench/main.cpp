@@ -14,7 +14,9 @@
 #include "Scenarios.h"
 #include "Tables.h"
 
+#include "data/SchemaUpgrade.h"
 #include "platform/AppPaths.h"
+#include "platform/DbError.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalRunner.h"
@@ -44,6 +46,20 @@ extern std::function<int(QDialog*)> g_modal;
 namespace {
 
 using namespace bench;
+
+// Whether the file already has every step of the program's schema upgrade.
+bool schemaIsCurrent(const QString& path)
+{
+    auto connection = std::make_shared<sk::Connection>();
+    connection->setConnectionString(QStringLiteral("Data Source=") + path);
+    connection->setReadOnly(true);
+    try {
+        connection->open();
+    } catch (const sk::DbError&) {
+        return false;
+    }
+    return sk::db::isUpToDate(*connection);
+}
 
 std::map<std::string, std::string> readInfo(const std::string& dataFile)
 {
@@ -119,7 +135,9 @@ int scenarioMain(const std::string& name, int argc, char* argv[], const Argument
         return 1;
     }
     const QString database = folder.filePath(QStringLiteral("SK.mdb"));
-    const bool placed = scenario->writes
+    // A file from an earlier build is brought up to date when the program opens it: a copy,
+    // so that the shared file is never written.
+    const bool placed = scenario->writes || !schemaIsCurrent(data.absoluteFilePath())
                             ? QFile::copy(data.absoluteFilePath(), database)
                             : ::link(QFile::encodeName(data.absoluteFilePath()).constData(),
                                      QFile::encodeName(database).constData()) == 0 ||
@@ -211,8 +229,10 @@ int suiteMain(const Arguments& args)
         if (name == "backup" || !wanted(name))
             continue;
         for (const auto& [label, file] : args.data) {
-            // Start-up reads no data: once, on the last (largest) file.
-            if (name == "startup" && label != args.data.back().first)
+            // Start-up reads no data, and the background backup is about the largest file:
+            // once, on the last (largest) file.
+            if ((name == "startup" || name == "backup_background") &&
+                label != args.data.back().first)
                 continue;
             runScenario(label, file, s);
         }

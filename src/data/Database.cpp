@@ -31,9 +31,24 @@ QList<RequiredTable> requiredSchema()
             {fields::VisitorParking, fields::visitorFields()}};
 }
 
+namespace {
+QString& namedDatabasePath()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
 QString databasePath()
 {
+    if (!namedDatabasePath().isEmpty())
+        return namedDatabasePath();
     return QDir(applicationFolder()).filePath(QStringLiteral("SK.mdb"));
+}
+
+void setDatabasePath(const QString& path)
+{
+    namedDatabasePath() = path;
 }
 
 QString connectionString()
@@ -41,13 +56,28 @@ QString connectionString()
     return QStringLiteral("Provider=SQLite3;Data Source=") + databasePath();
 }
 
+namespace {
+std::shared_ptr<Connection> newConnection()
+{
+    auto connection = std::make_shared<Connection>();
+    connection->setConnectionString(connectionString());
+    connection->setRequiredSchema(requiredSchema());
+    connection->setSchemaUpgrade(upgradeSchema);
+    return connection;
+}
+} // namespace
+
 void openConnection()
 {
-    dbConnection = std::make_shared<Connection>();
-    dbConnection->setConnectionString(connectionString());
-    dbConnection->setRequiredSchema(requiredSchema());
-    dbConnection->setSchemaUpgrade(upgradeSchema);
+    dbConnection = newConnection();
     dbConnection->open();
+}
+
+std::shared_ptr<Connection> openDataFile()
+{
+    std::shared_ptr<Connection> connection = newConnection();
+    connection->open();
+    return connection;
 }
 
 void openTenantRecordset(const QString& source, Recordset::CommandType type)

@@ -42,6 +42,12 @@ constexpr Step kSteps[] = {
      "BEGIN\n"
      "    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');\n"
      "END"},
+    // The building's settings, named texts: how many backups are kept, for a start.
+    {"table", "BuildingSettings",
+     "CREATE TABLE BuildingSettings (\n"
+     "    Name  TEXT NOT NULL PRIMARY KEY,\n"
+     "    Value TEXT NOT NULL\n"
+     ")"},
 };
 
 // The steps whose object the file lacks.
@@ -61,6 +67,15 @@ QList<const Step*> missingSteps(Connection& connection)
 }
 
 } // namespace
+
+bool isUpToDate(Connection& connection)
+{
+    try {
+        return missingSteps(connection).isEmpty();
+    } catch (const DbError&) {
+        return false;
+    }
+}
 
 Connection::UpgradeResult upgradeSchema(Connection& connection)
 {

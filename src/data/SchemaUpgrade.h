@@ -11,5 +11,7 @@ namespace sk::db {
 // is left as it was: it still opens, and the next opening tries again. Each step uses
 // SQLite's own functions only, so the sqlite3 tool keeps reading and writing the file.
 Connection::UpgradeResult upgradeSchema(Connection& connection);
+// Whether the open file has every step already.
+bool isUpToDate(Connection& connection);
 
 } // namespace sk::db

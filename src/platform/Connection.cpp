@@ -128,7 +128,7 @@ void Connection::open()
 
     struct stat file {};
     std::unique_ptr<NativeHandle> handle;
-    if (::stat(utf8.constData(), &file) == 0)
+    if (::stat(utf8.constData(), &file) == 0 && !m_readOnlyMode)
         handle = takeKeptHandle(utf8, file);
     if (handle) {
         // Checked again by its first statement, so that the check and that statement
@@ -142,7 +142,9 @@ void Connection::open()
     sqlite3* db = nullptr;
     // No SQLITE_OPEN_CREATE: a missing file must fail, not appear empty. No URI parsing
     // either, so any character in the folder's name is taken literally.
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(utf8.constData(), &db,
+                        m_readOnlyMode ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -299,6 +301,46 @@ void Connection::close()
     m_db = nullptr;
 }
 
+bool Connection::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+namespace {
+sqlite::Statement bound(sqlite::Statement statement, const QStringList& parameters)
+{
+    for (qsizetype i = 0; i < parameters.size(); ++i)
+        statement.bind(int(i + 1), parameters[i]);
+    return statement;
+}
+} // namespace
+
+void Connection::execute(const QString& sql, const QStringList& parameters)
+{
+    sqlite::Statement statement = bound(prepare(sql), parameters);
+    while (statement.step()) {
+    }
+}
+
+QList<QStringList> Connection::select(const QString& sql, const QStringList& parameters)
+{
+    sqlite::Statement statement = bound(prepare(sql), parameters);
+    const int columns = sqlite3_column_count(statement.get());
+    QList<QStringList> rows;
+    while (statement.step()) {
+        QStringList row;
+        for (int i = 0; i < columns; ++i)
+            row.append(statement.text(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
+void Connection::closeKeptHandles()
+{
+    keptHandles().clear();
+}
+
 sqlite3* Connection::handle() const
 {
     if (!m_db)
@@ -411,6 +453,37 @@ ReadTransaction::~ReadTransaction()
 {
     if (m_began)
         m_connection->endRead();
+}
+
+WriteTransaction::WriteTransaction(std::shared_ptr<Connection> connection)
+    : m_connection(std::move(connection))
+{
+    if (!m_connection)
+        throw DbError(kObjectClosed, QStringLiteral("The connection is not open."));
+    sqlite3* db = m_connection->handle();
+    m_connection->verify(); // a kept handle's check reads before the write lock is taken
+    // SQLite would begin one on a read-only file and fail only at its first write.
+    if (m_connection->isReadOnly())
+        throw sqlite::readOnlyError(m_connection->dataSource(), SQLITE_READONLY);
+    const int rc = m_connection->runControl(QStringLiteral("BEGIN IMMEDIATE"));
+    if (rc != SQLITE_OK)
+        sqlite::raise(db, rc);
+    m_open = true;
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (m_open && m_connection->isOpen())
+        m_connection->runControl(QStringLiteral("ROLLBACK"));
+}
+
+void WriteTransaction::commit()
+{
+    sqlite3* db = m_connection->handle();
+    const int rc = m_connection->runControl(QStringLiteral("COMMIT"));
+    if (rc != SQLITE_OK)
+        sqlite::raise(db, rc);
+    m_open = false;
 }
 
 void Connection::attach(Recordset* recordset)

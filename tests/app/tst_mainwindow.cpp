@@ -75,6 +75,8 @@ private slots:
         };
         const Item items[] = {
             {"mnuFileBackupDatabase", "&Backup Data...", ""},
+            {"mnuFileRestoreData", "&Restore Data...", ""},
+            {"mnuFileOptions", "&Options...", ""},
             {"FileToolBarCustomize", "Customize", ""},
             {"mnuFileExit", "E&xit", "Ctrl+E"},
             {"mnuVisitorSearch", "Sear&ch...", "Ctrl+V"},
@@ -109,8 +111,9 @@ private slots:
                 list.append(a->menu() ? a->menu()->objectName() : a->objectName());
             return list;
         };
-        QCOMPARE(names("mnuFile"), (QStringList{"mnuFileBackupDatabase", "mnuFileSep",
-                                                "FileToolbar", "mnuFileExit"}));
+        QCOMPARE(names("mnuFile"),
+                 (QStringList{"mnuFileBackupDatabase", "mnuFileRestoreData", "mnuFileOptions",
+                              "mnuFileSep", "FileToolbar", "mnuFileExit"}));
         QCOMPARE(names("mnuVisitor"),
                  (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd"}));
         QCOMPARE(names("mnuTenants"),
