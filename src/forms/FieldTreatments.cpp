@@ -1,6 +1,7 @@
 #include "forms/FieldTreatments.h"
 
-#include "data/InputHelpers.h"
+#include "data/Fields.h"
+#include "forms/BoxFields.h"
 #include "forms/WidgetHelpers.h"
 #include "platform/MessageBox.h"
 
@@ -12,11 +13,11 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <vector>
+
 namespace sk {
 
 namespace {
-
-constexpr qsizetype kYearLength = 4;
 
 // The toolkit cuts a paste or a typed text at MaxLength by UTF-16 units, which can leave
 // half of a character outside the basic plane in the box. No file can store such a half:
@@ -93,7 +94,7 @@ private:
     static void checkYear(QLineEdit* box)
     {
         const QString year = box->text();
-        if (year.isEmpty() || year.size() == kYearLength)
+        if (yearAccepted(year))
             return;
         MessageBox::show(kYearMessage, MessageBox::Icon::None);
         SelectAllText(box);
@@ -111,22 +112,6 @@ private:
 };
 
 } // namespace
-
-QString applyTreatment(Treatment treatment, const QString& text)
-{
-    switch (treatment) {
-    case Treatment::UpperCase:
-        return toUpperCase(text);
-    case Treatment::ProperCase:
-        return toProperCase(text);
-    case Treatment::PhoneFormat:
-        return FormatPhoneNumber(text);
-    case Treatment::None:
-    case Treatment::YearCheck:
-        break;
-    }
-    return text;
-}
 
 bool attachTreatments(QWidget* form, std::span<const BoxTreatment> table)
 {
@@ -150,4 +135,29 @@ bool attachTreatments(QWidget* form, std::span<const BoxTreatment> table)
     return complete;
 }
 
+namespace treatments {
+
+std::span<const BoxTreatment> tenantForm()
+{
+    static const auto table = [] {
+        struct Built {
+            std::vector<QByteArray> names; // the table points into these
+            std::vector<BoxTreatment> entries;
+        } built;
+        const QStringList selectAll{fields::TenantFirstName, fields::TenantLastName,
+                                    fields::TenantOtherFirstName, fields::TenantOtherLastName};
+        const auto& boxes = forms::tenantBoxFields();
+        built.names.reserve(size_t(boxes.size()));
+        for (const auto& [box, field] : boxes) {
+            built.names.push_back(box.toLatin1());
+            built.entries.push_back({built.names.back().constData(),
+                                     tenantrules::rule(field)->treatment,
+                                     selectAll.contains(field)});
+        }
+        return built;
+    }();
+    return table.entries;
+}
+
+} // namespace treatments
 } // namespace sk
