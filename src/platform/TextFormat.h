@@ -13,4 +13,7 @@ namespace sk {
 QString defaultDateText(const QDate& date);
 QString defaultTimeText(const QTime& time);
 
+// "1 tenant", "2 tenants": a count with its noun, in the plural unless the count is 1.
+QString counted(qint64 count, const QString& noun);
+
 } // namespace sk

@@ -11,5 +11,9 @@ void showTenantSearch(QWidget* owner);
 // no window: it is centred on the screen that shows `owner`.
 void showTenantAdd(QWidget* owner);
 void showTenantRecords(QWidget* owner);
+// Tenants in from a CSV file, checked and counted before the operator confirms.
+void importTenants(QWidget* owner);
+// Every tenant out to a CSV file the operator names.
+void exportTenants(QWidget* owner);
 
 } // namespace sk::commands
