@@ -175,7 +175,10 @@ private:
         Record record{start, {}};
         record.values.reserve(values.size());
         for (const QByteArray& bytes : values) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            // A value may itself begin with U+FEFF: only the file's first one is a mark.
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless |
+                                       QStringDecoder::Flag::ConvertInitialBom);
             QString text = decoder.decode(bytes);
             if (decoder.hasError()) {
                 fail(start, QStringLiteral("the text is not UTF-8 (save the file as CSV UTF-8)"));
