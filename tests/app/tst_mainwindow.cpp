@@ -77,6 +77,9 @@ private slots:
             {"mnuFileBackupDatabase", "&Backup Data...", ""},
             {"mnuFileRestoreData", "&Restore Data...", ""},
             {"mnuFileOptions", "&Options...", ""},
+            {"mnuFileImportTenants", "&Import Tenants...", ""},
+            {"mnuFileExportTenants", "Export &Tenants...", ""},
+            {"mnuFileExportVisitorLog", "Export &Visitor Log...", ""},
             {"FileToolBarCustomize", "Customize", ""},
             {"mnuFileExit", "E&xit", "Ctrl+E"},
             {"mnuVisitorSearch", "Sear&ch...", "Ctrl+V"},
@@ -95,8 +98,8 @@ private slots:
             QCOMPARE(action->text(), QString::fromLatin1(item.text));
             QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut)));
         }
-        for (const char* sep :
-             {"mnuFileSep", "mnuVisitorSep", "mnuTenantsSep", "mnuAboutSep", "mnuAboutSep1"}) {
+        for (const char* sep : {"mnuFileTransferSep", "mnuFileSep", "mnuVisitorSep",
+                                "mnuTenantsSep", "mnuAboutSep", "mnuAboutSep1"}) {
             auto* action = w.findChild<QAction*>(sep);
             QVERIFY2(action && action->isSeparator(), sep);
         }
@@ -111,9 +114,11 @@ private slots:
                 list.append(a->menu() ? a->menu()->objectName() : a->objectName());
             return list;
         };
-        QCOMPARE(names("mnuFile"),
-                 (QStringList{"mnuFileBackupDatabase", "mnuFileRestoreData", "mnuFileOptions",
-                              "mnuFileSep", "FileToolbar", "mnuFileExit"}));
+        QCOMPARE(
+            names("mnuFile"),
+            (QStringList{"mnuFileBackupDatabase", "mnuFileRestoreData", "mnuFileOptions",
+                         "mnuFileTransferSep", "mnuFileImportTenants", "mnuFileExportTenants",
+                         "mnuFileExportVisitorLog", "mnuFileSep", "FileToolbar", "mnuFileExit"}));
         QCOMPARE(names("mnuVisitor"),
                  (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd"}));
         QCOMPARE(names("mnuTenants"),
@@ -318,6 +323,8 @@ private slots:
             << "mnuVisitorAdd" << QStringList{"Add Visitor Parking Record"} << QStringList{"main"};
         QTest::newRow("Visitor Search")
             << "mnuVisitorSearch" << QStringList{"Visitor Parking Search"} << QStringList{"main"};
+        QTest::newRow("Import Tenants")
+            << "mnuFileImportTenants" << QStringList{"Import Tenants"} << QStringList{"main"};
     }
 
     void dialogsBelongToTheMainWindow()
