@@ -139,24 +139,45 @@ namespace treatments {
 
 std::span<const BoxTreatment> tenantForm()
 {
-    static const auto table = [] {
-        struct Built {
-            std::vector<QByteArray> names; // the table points into these
-            std::vector<BoxTreatment> entries;
-        } built;
-        const QStringList selectAll{fields::TenantFirstName, fields::TenantLastName,
-                                    fields::TenantOtherFirstName, fields::TenantOtherLastName};
-        const auto& boxes = forms::tenantBoxFields();
-        built.names.reserve(size_t(boxes.size()));
-        for (const auto& [box, field] : boxes) {
-            built.names.push_back(box.toLatin1());
-            built.entries.push_back({built.names.back().constData(),
-                                     tenantrules::rule(field)->treatment,
-                                     selectAll.contains(field)});
+    // The boxes in the screens' order, and which select their text on entry; what each does
+    // to its text is its field's rule.
+    struct Box {
+        const char* name;
+        bool selectAll;
+    };
+    static constexpr Box kBoxes[] = {
+        {"txtTenantSuiteNumber", false},
+        {"txtTenantFirstName", true},
+        {"txtTenantLastName", true},
+        {"txtTenantOtherFirstName", true},
+        {"txtTenantOtherLastName", true},
+        {"txtTenantPhoneNumber", false},
+        {"txtTenantSecurityCode", false},
+        {"txtTenantComments", false},
+        {"txtTenantPrimaryParkStallNo", false},
+        {"txtTenantPrimaryParkVehPlateNo", false},
+        {"txtTenantPrimaryParkStallVehColor", false},
+        {"txtTenantPrimaryParkVehMake", false},
+        {"txtTenantPrimaryParkVehYear", false},
+        {"txtTenantAltParkStallNo", false},
+        {"txtTenantAltParkVehPlateNo", false},
+        {"txtTenantAltParkVehColor", false},
+        {"txtTenantAltParkVehMake", false},
+        {"txtTenantAltParkVehYear", false},
+    };
+    static const std::vector<BoxTreatment> table = [] {
+        std::vector<BoxTreatment> entries;
+        for (const Box& box : kBoxes) {
+            const QString name = QString::fromLatin1(box.name);
+            QString field;
+            for (const auto& [boxName, boxField] : forms::tenantBoxFields())
+                if (boxName == name)
+                    field = boxField;
+            entries.push_back({box.name, tenantrules::rule(field)->treatment, box.selectAll});
         }
-        return built;
+        return entries;
     }();
-    return table.entries;
+    return table;
 }
 
 } // namespace treatments
