@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
 #include <vector>
 
 namespace sk {
@@ -48,6 +49,14 @@ constexpr int kBusyTimeoutMs = 2000;
 // Handles kept for reuse: the visitor search holds two connections at once.
 constexpr size_t kKeptHandles = 2;
 
+// Connections may be opened and closed on a thread of their own (a reading in the
+// background): the kept handles are handed over under this lock.
+std::mutex& keptHandlesLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
 std::vector<std::unique_ptr<NativeHandle>>& keptHandles()
 {
     // Never destroyed: connections held in static variables close after the statics of
@@ -60,6 +69,7 @@ std::vector<std::unique_ptr<NativeHandle>>& keptHandles()
 // is stale and closed.
 std::unique_ptr<NativeHandle> takeKeptHandle(const QByteArray& path, const struct stat& file)
 {
+    const std::lock_guard<std::mutex> locked(keptHandlesLock());
     auto& kept = keptHandles();
     for (auto it = kept.begin(); it != kept.end();) {
         if ((*it)->path != path) {
@@ -89,6 +99,7 @@ void keepHandle(std::unique_ptr<NativeHandle> handle)
             return;
     }
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    const std::lock_guard<std::mutex> locked(keptHandlesLock());
     auto& kept = keptHandles();
     kept.push_back(std::move(handle));
     while (kept.size() > kKeptHandles)
@@ -141,8 +152,11 @@ void Connection::open()
 
     sqlite3* db = nullptr;
     // No SQLITE_OPEN_CREATE: a missing file must fail, not appear empty. No URI parsing
-    // either, so any character in the folder's name is taken literally.
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // either, so any character in the folder's name is taken literally. A handle serves one
+    // thread at a time, so it goes without the lock SQLite would take at every call (reading
+    // a column included).
+    const int rc = sqlite3_open_v2(utf8.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -170,6 +184,24 @@ void Connection::open()
     }
 }
 
+void Connection::readVersions(int& schemaVersion, int& userVersion, qint64& pageSize,
+                              qint64& pageCount, QString& journalMode)
+{
+    // One kept statement, as this runs at every open, also on a kept handle. (A plain
+    // "PRAGMA journal_mode" would be prepared anew at every run.)
+    sqlite::Statement versions = prepare(
+        QStringLiteral("SELECT schema_version, user_version, page_size, page_count, journal_mode "
+                       "FROM pragma_schema_version, pragma_user_version, pragma_page_size, "
+                       "pragma_page_count, pragma_journal_mode"));
+    if (versions.step()) {
+        schemaVersion = int(versions.int64(0));
+        userVersion = int(versions.int64(1));
+        pageSize = versions.int64(2);
+        pageCount = versions.int64(3);
+        journalMode = versions.text(4);
+    }
+}
+
 void Connection::checkSchema()
 {
     // SQLite opens random bytes, an empty file or a foreign database without complaint;
@@ -184,19 +216,7 @@ void Connection::checkSchema()
     qint64 pageCount = 0;
     QString journalMode;
     try {
-        // One kept statement, as this runs at every open, also on a kept handle. (A plain
-        // "PRAGMA journal_mode" would be prepared anew at every run.)
-        sqlite::Statement versions = prepare(QStringLiteral(
-            "SELECT schema_version, user_version, page_size, page_count, journal_mode "
-            "FROM pragma_schema_version, pragma_user_version, pragma_page_size, "
-            "pragma_page_count, pragma_journal_mode"));
-        if (versions.step()) {
-            schemaVersion = int(versions.int64(0));
-            userVersion = int(versions.int64(1));
-            pageSize = versions.int64(2);
-            pageCount = versions.int64(3);
-            journalMode = versions.text(4);
-        }
+        readVersions(schemaVersion, userVersion, pageSize, pageCount, journalMode);
     } catch (const DbError& e) {
         throw rejected(e);
     }
@@ -218,6 +238,31 @@ void Connection::checkSchema()
     native.schemaVersion = schemaVersion;
     native.userVersion = userVersion;
 
+    checkTables(rejected);
+    native.checkedSchema = m_required;
+
+    // Only a file found to be ours is upgraded.
+    if (!m_upgrade || isReadOnly())
+        return;
+    try {
+        m_upgrade(*this);
+    } catch (const DbError&) {
+        // Not tried again on this handle, which may be reused for the next connection: an
+        // upgrade that failed for want of room would fail at every open. A new handle tries
+        // again.
+    }
+    try {
+        readVersions(schemaVersion, userVersion, pageSize, pageCount, journalMode);
+        native.schemaVersion = schemaVersion;
+        native.userVersion = userVersion;
+    } catch (const DbError&) {
+        native.schemaVersion = -1; // all checked again at the next open
+    }
+    native.tables.clear(); // the upgrade may have changed a table
+}
+
+void Connection::checkTables(const std::function<DbError(const DbError&)>& rejected)
+{
     for (const RequiredTable& table : m_required) {
         QStringList present;
         try {
@@ -238,7 +283,20 @@ void Connection::checkSchema()
                                                .arg(dataSource(), table.name, field));
         }
     }
-    native.checkedSchema = m_required;
+}
+
+bool Connection::isReadOnly() const
+{
+    return sqlite3_db_readonly(handle(), "main") == 1;
+}
+
+void Connection::execute(const QString& sql)
+{
+    sqlite3* db = handle();
+    verify();
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        sqlite::raise(db, rc);
 }
 
 void Connection::checkLength(qint64 pageSize, qint64 pageCount, const QString& journalMode)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@ struct sqlite3;
 namespace sk {
 
 class Recordset;
+struct DbError;
 struct NativeHandle;
 namespace sqlite {
 class Statement;
@@ -63,11 +65,21 @@ public:
 
     // Checked right after every open.
     void setRequiredSchema(QList<RequiredTable> tables) { m_required = std::move(tables); }
+    // Run on a writable file once its required tables have been found, whenever its schema
+    // is checked (a new handle, or the schema changed since the last check), to add what
+    // this build needs and a file made by an earlier one lacks. A failure there fails no
+    // open: the file keeps what it had, and the next check tries again.
+    using SchemaUpgrade = std::function<void(Connection&)>;
+    void setSchemaUpgrade(SchemaUpgrade upgrade) { m_upgrade = std::move(upgrade); }
 
     void open();
     // Closes the recordsets still open on this connection, then the file. Never throws.
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // The file could be opened for reading only.
+    bool isReadOnly() const;
+    // Runs statements separated by ';', none of them kept for reuse (a schema change).
+    void execute(const QString& sql);
 
     // For the recordset: the open handle, or a kObjectClosed error.
     sqlite3* handle() const;
@@ -85,9 +97,13 @@ public:
 private:
     friend class Recordset;
     friend class ReadTransaction;
+    friend class WriteTransaction;
     void attach(Recordset* recordset);
     void detach(Recordset* recordset);
     void checkSchema();
+    void readVersions(int& schemaVersion, int& userVersion, qint64& pageSize, qint64& pageCount,
+                      QString& journalMode);
+    void checkTables(const std::function<DbError(const DbError&)>& rejected);
     void checkLength(qint64 pageSize, qint64 pageCount, const QString& journalMode);
     void verify();
     int runControl(const QString& sql) noexcept;
@@ -95,6 +111,7 @@ private:
 
     QString m_connectionString;
     QList<RequiredTable> m_required;
+    SchemaUpgrade m_upgrade;
     sqlite3* m_db = nullptr;
     std::unique_ptr<NativeHandle> m_native; // owns m_db
     QList<Recordset*> m_recordsets;
