@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/Fields.h"
+#include "data/SchemaUpgrade.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>
@@ -21,6 +22,13 @@ void openRecordset(std::shared_ptr<Recordset>& target, const QString& source,
     // it in place, closed, for the next opener to replace.
     target = std::make_shared<Recordset>();
     target->open(source, dbConnection, type);
+}
+
+void prepare(Connection& connection)
+{
+    connection.setConnectionString(connectionString());
+    connection.setRequiredSchema(requiredSchema());
+    connection.setSchemaUpgrade(upgradeSchema);
 }
 } // namespace
 
@@ -43,9 +51,16 @@ QString connectionString()
 void openConnection()
 {
     dbConnection = std::make_shared<Connection>();
-    dbConnection->setConnectionString(connectionString());
-    dbConnection->setRequiredSchema(requiredSchema());
+    prepare(*dbConnection);
     dbConnection->open();
+}
+
+std::shared_ptr<Connection> openOwnConnection()
+{
+    auto connection = std::make_shared<Connection>();
+    prepare(*connection);
+    connection->open();
+    return connection;
 }
 
 void openTenantRecordset(const QString& source, Recordset::CommandType type)

@@ -29,8 +29,12 @@ QString databasePath();
 QString connectionString();
 
 // Opening steps 1-3: a new dbConnection (the previous one lives on while a recordset still
-// uses it), its string set, opened, the schema checked.
+// uses it), its string set, opened, the schema checked, and a writable file made by an
+// earlier build given what this one adds (SchemaUpgrade.h).
 void openConnection();
+// A connection of the caller's own, opened and checked as openConnection() opens
+// dbConnection, which it leaves alone: for a reading on a thread of its own.
+std::shared_ptr<Connection> openOwnConnection();
 // Opening steps 4-5: a new rsTenant / rsVisitor opened on the source over dbConnection.
 void openTenantRecordset(const QString& source, Recordset::CommandType type);
 void openVisitorRecordset(const QString& source, Recordset::CommandType type);
