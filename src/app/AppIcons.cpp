@@ -109,6 +109,26 @@ QPixmap getHelp()
     return pm;
 }
 
+// A licence plate under a magnifying glass.
+QPixmap findVehicle()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(30, 30, 30), 1.5));
+    p.setBrush(QColor(250, 250, 235));
+    p.drawRoundedRect(QRectF(1.5, 7.5, 24, 13), 2, 2);
+    p.setPen(QPen(QColor(20, 60, 140), 2));
+    for (qreal x : {5.0, 9.0, 13.0, 17.0, 21.0})
+        p.drawLine(QPointF(x, 11), QPointF(x, 17));
+    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(25, 24), QPointF(30, 30));
+    p.setPen(QPen(QColor(30, 30, 30), 2));
+    p.setBrush(QColor(220, 240, 255, 170));
+    p.drawEllipse(QPointF(21, 19), 6, 6);
+    return pm;
+}
+
 } // namespace
 
 QStringList toolbarPictureKeys()
@@ -127,6 +147,8 @@ QPixmap toolbarPicture(const QString& key)
         return tenant();
     if (key == QLatin1String("GetHelp"))
         return getHelp();
+    if (key == QLatin1String("FindVehicle"))
+        return findVehicle();
     return {};
 }
 

@@ -8,7 +8,8 @@
 namespace sk {
 
 // The image list of the main window: 32 x 32 pictures keyed "SearchVisitor",
-// "AddVisitor", "Tenant" and "GetHelp", drawn by the program itself.
+// "AddVisitor", "Tenant" and "GetHelp", drawn by the program itself. toolbarPicture() also
+// draws "FindVehicle", for a button only the Customize dialog offers.
 QStringList toolbarPictureKeys();
 QPixmap toolbarPicture(const QString& key);
 // The program's icon: a parking sign.

@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/AppIcons.h"
+#include "app/FindVehicleCommand.h"
 #include "app/ShellCommands.h"
 #include "platform/ModalRunner.h"
 #include "platform/Settings.h"
@@ -35,7 +36,8 @@ struct ButtonDesign {
     const char* toolTip;
     const char* picture;
 };
-// Buttons of the designed toolbar; separators sit after positions 2, 5 and 5 again.
+// Buttons the toolbar may hold. The designed toolbar has the first six, with separators after
+// positions 2, 5 and 5 again; the others are offered in its Customize dialog.
 constexpr ButtonDesign kButtons[] = {
     {"SearchVisitor", "Find Visitor", "Search Visitor Parking", "SearchVisitor"},
     {"AddVisitor", "Add Visitor", "Add New Visitor Parking Record", "AddVisitor"},
@@ -43,6 +45,7 @@ constexpr ButtonDesign kButtons[] = {
     {"AddTenant", "Add Tenant", "Add New Tenant Record", "Tenant"},
     {"TenantRecords", "Tenants", "View All Tenant Records", "Tenant"},
     {"CallHelp", "Help", "Displays Help Topics", "GetHelp"},
+    {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
 };
 } // namespace
 
@@ -117,6 +120,8 @@ void frmMain::connectMenus()
             [this] { sk::commands::showVisitorSearch(this); });
     connect(ui->mnuVisitorAdd, &QAction::triggered, this,
             [this] { sk::commands::showVisitorAdd(this); });
+    connect(ui->mnuVisitorFindVehicle, &QAction::triggered, this,
+            [this] { sk::commands::showFindVehicle(this); });
     connect(ui->mnuTenantsSearch, &QAction::triggered, this,
             [this] { sk::commands::showTenantSearch(this); });
     connect(ui->mnuTenantsAdd, &QAction::triggered, this,
@@ -246,6 +251,8 @@ void frmMain::dispatchToolbarKey(const QString& key)
         sk::commands::showTenantRecords(this);
     else if (key == QLatin1String("CallHelp"))
         ShowHelpFile(0);
+    else if (key == QLatin1String("FindVehicle"))
+        sk::commands::showFindVehicle(this);
 }
 
 // ---- Status bar ------------------------------------------------------------------------
