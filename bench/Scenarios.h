@@ -28,7 +28,16 @@ struct Scenario {
     const char* title;
     void (*run)(Context&);
     bool writes; // works on a copy of the data file
+    // Works on the data file as generated, not on the copy the suite gave what this build
+    // adds to files of earlier builds.
+    bool asGenerated = false;
 };
+
+// Whether the program would add to this file at its first opening: a file made by an
+// earlier build.
+bool needsUpgrade(const std::string& dataFile);
+// Adds it, as the program's first opening would.
+void upgrade(const std::string& dataFile);
 
 const std::vector<Scenario>& scenarios();
 const Scenario* findScenario(const std::string& name);

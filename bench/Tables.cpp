@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 namespace bench {
 
@@ -33,6 +34,29 @@ const Row kWaitRows[] = {
     {"tenant_report.wait", "Tenant Report: command to first page shown"},
     {"add.tenant", "Add Tenant: Add click (open, add, update, close)"},
     {"add.visitor", "Add Visitor: Add click (open, add, update, close)"},
+    {"find_vehicle.load.wait", "Find Vehicle: command to dialog shown, typing possible"},
+    {"find_vehicle.load.ready", "Find Vehicle: command to every plate read"},
+    {"find_vehicle.key.wait", "Find Vehicle: a key typed to its results painted"},
+    {"plate_summary.upgrade",
+     "First opening of a file of an earlier build: the plate summary made (once)"},
+};
+
+// Compared with something else than raw SQLite: the title of the table, of the comparison,
+// and the rows.
+struct Comparison {
+    const char* title;
+    const char* first;
+    std::vector<Row> rows;
+};
+const Comparison kComparisons[] = {
+    {"Find Vehicle's search against a linear scan of the plates in memory (program / scan, "
+     "median ms)",
+     "Search",
+     {{"find_vehicle.key", "A key's results, over a typing session"}}},
+    {"A visit's insert with the plate summary's triggers and without (with / without, median "
+     "ms)",
+     "Insert",
+     {{"plate_summary.insert", "One visit, raw SQLite, committed"}}},
 };
 
 const Row kLookupRows[] = {
@@ -185,6 +209,50 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
     }
 
     table("Lookups against raw SQLite (program / raw, median ms)", "Lookup", rows);
+
+    for (const Comparison& comparison : kComparisons) {
+        rows.str("");
+        for (const Row& row : comparison.rows) {
+            bool any = false;
+            std::ostringstream line;
+            line << "| " << row.title << " |";
+            for (const std::string& label : labels) {
+                const Figure* f = findFigure(results, label, row.metric);
+                if (f && f->raw && f->raw->median > 0) {
+                    any = true;
+                    line << " **" << fixed(f->program.median / f->raw->median, 2) << "x** ("
+                         << ms(f->program.median) << " / " << ms(f->raw->median) << ") |";
+                } else {
+                    line << " |";
+                }
+            }
+            if (any)
+                rows << line.str() << "\n";
+        }
+        // The slowest key of a typing session, each key's own median.
+        if (std::string(comparison.rows.front().metric) == "find_vehicle.key") {
+            std::ostringstream line;
+            line << "| The slowest key of the session (its own median) |";
+            bool any = false;
+            for (const std::string& label : labels) {
+                const ScenarioResult* r = scenarioWith(results, label, "find_vehicle.key");
+                const auto own = r ? r->values.find("find_vehicle.key/slowest_ms")
+                                   : std::map<std::string, double>::const_iterator();
+                const auto scan = r ? r->values.find("find_vehicle.key/slowest_scan_ms")
+                                    : std::map<std::string, double>::const_iterator();
+                if (r && own != r->values.end() && scan != r->values.end() && scan->second > 0) {
+                    any = true;
+                    line << " **" << fixed(own->second / scan->second, 2) << "x** ("
+                         << ms(own->second) << " / " << ms(scan->second) << ") |";
+                } else {
+                    line << " |";
+                }
+            }
+            if (any)
+                rows << line.str() << "\n";
+        }
+        table(comparison.title, comparison.first, rows);
+    }
 
     rows.str("");
     for (const Scenario& s : scenarios()) {

@@ -119,11 +119,13 @@ int scenarioMain(const std::string& name, int argc, char* argv[], const Argument
         return 1;
     }
     const QString database = folder.filePath(QStringLiteral("SK.mdb"));
-    const bool placed = scenario->writes
-                            ? QFile::copy(data.absoluteFilePath(), database)
-                            : ::link(QFile::encodeName(data.absoluteFilePath()).constData(),
-                                     QFile::encodeName(database).constData()) == 0 ||
-                                  QFile::copy(data.absoluteFilePath(), database);
+    // The program adds to a file of an earlier build when it first opens it: the shared
+    // generated files are never linked then, only copied.
+    const bool copied = scenario->writes || needsUpgrade(c.dataFile);
+    const bool placed = copied ? QFile::copy(data.absoluteFilePath(), database)
+                               : ::link(QFile::encodeName(data.absoluteFilePath()).constData(),
+                                        QFile::encodeName(database).constData()) == 0 ||
+                                     QFile::copy(data.absoluteFilePath(), database);
     if (!placed) {
         std::fprintf(stderr, "sk_bench: cannot place %s\n", c.dataFile.c_str());
         return 1;
@@ -193,6 +195,28 @@ int suiteMain(const Arguments& args)
         results[label][s.name] = std::move(r);
     };
 
+    // The generated files are shared and stay as generated: what this build adds to a file
+    // of an earlier one is added to a copy of this run's, which the scenarios work on.
+    const QFileInfo first(QString::fromStdString(args.data.front().second));
+    QTemporaryDir upgradedFolder(first.absolutePath() + QStringLiteral("/upgraded-XXXXXX"));
+    std::map<std::string, std::string> upgraded;
+    for (const auto& [label, file] : args.data) {
+        if (upgraded.count(file) || !needsUpgrade(file)) {
+            upgraded.emplace(file, file);
+            continue;
+        }
+        const QString name = QFileInfo(QString::fromStdString(file)).fileName();
+        const QString copy = upgradedFolder.filePath(name);
+        if (!upgradedFolder.isValid() || !QFile::copy(QString::fromStdString(file), copy) ||
+            !QFile::copy(QString::fromStdString(file + ".info"), copy + QStringLiteral(".info"))) {
+            std::fprintf(stderr, "sk_bench: cannot copy %s\n", file.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "[%s] adding what this build adds to a copy ...\n", label.c_str());
+        upgrade(copy.toStdString());
+        upgraded.emplace(file, copy.toStdString());
+    }
+
     std::map<std::string, Size> sizes;
     for (const auto& [label, file] : args.data) {
         labels.push_back(label);
@@ -214,7 +238,7 @@ int suiteMain(const Arguments& args)
             // Start-up reads no data: once, on the last (largest) file.
             if (name == "startup" && label != args.data.back().first)
                 continue;
-            runScenario(label, file, s);
+            runScenario(label, s.asGenerated ? file : upgraded.at(file), s);
         }
     }
     if (!args.backup.empty() && wanted("backup"))
