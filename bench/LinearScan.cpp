@@ -59,7 +59,7 @@ LinearScan::LinearScan(const sk::vehicles::VehicleFinder& finder) : m_finder(fin
 {
     m_plates.reserve(size_t(finder.size()));
     for (int i = 0; i < finder.size(); ++i) {
-        const QString key = finder.vehicle(i).key;
+        const QString key = finder.key(i);
         m_plates.push_back({key, sk::plates::lookAlikeKey(key)});
     }
 }

@@ -799,7 +799,8 @@ void sameResults(const sk::vehicles::Found& a, const sk::vehicles::Found& b, con
 void findVehicle(Context& c)
 {
     // The operator's wait: the command until the dialog is shown, ready for typing while the
-    // plates are read on a thread of their own; and until they are all in.
+    // plates are read on a thread of their own; and until they are all in. Every reading is
+    // the dialog's, on a thread as in the program, so that the peak memory is the program's.
     measure("find_vehicle.load.wait", c.policy, [&] {
         return untilShown([] { sk::commands::showFindVehicle(nullptr); }, "cmdClose",
                           "Find Vehicle");
@@ -823,23 +824,39 @@ void findVehicle(Context& c)
         sk::commands::showFindVehicle(nullptr);
         return std::chrono::duration<double, std::milli>(ready - start).count();
     });
-    // The reading alone: every plate, grouped into vehicles and made searchable.
-    qsizetype vehicles = 0;
-    measure("find_vehicle.load", c.policy, [&] {
-        const auto start = Clock::now();
-        sk::db::openConnection();
-        vehicles = sk::vehicles::loadVehicles(sk::db::dbConnection).size();
-        const double ms = millisecondsSince(start);
-        sk::db::CloseDatabase();
-        return ms;
-    });
-    printValue("find_vehicle.load", "vehicles", double(vehicles));
-
+    // A key typed into the shown dialog until the table is painted with its rows.
     frmFindVehicle dialog;
     if (!dialog.load())
         fail("Find Vehicle did not load");
     dialog.waitUntilLoaded();
-    const sk::vehicles::VehicleFinder& finder = dialog.finder();
+    printValue("find_vehicle.load", "vehicles", double(dialog.finder().size()));
+    const QStringList keys = keystrokes(typedPlates(c));
+    constexpr int kRows = 200;
+    dialog.show();
+    settle();
+    auto* plate = child<QLineEdit>(&dialog, "txtPlate");
+    auto* grid = child<QTableView>(&dialog, "grdVehicles");
+    qsizetype typing = 0;
+    measure("find_vehicle.key.wait", c.policy, [&] {
+        const QString& key = keys[typing++ % keys.size()];
+        const auto start = Clock::now();
+        plate->setText(key);
+        settle();
+        const double ms = millisecondsSince(start);
+        if (grid->model()->rowCount() > kRows)
+            fail("too many rows shown");
+        return ms;
+    });
+    dialog.reject();
+}
+
+// The search alone against the plainest way to do its work, in a process of its own: the
+// scan's copy of the plates would count in Find Vehicle's peak memory.
+void findVehicleScan(Context& c)
+{
+    sk::db::openConnection();
+    const sk::vehicles::VehicleFinder finder = sk::vehicles::loadVehicles(sk::db::dbConnection);
+    sk::db::CloseDatabase();
     const LinearScan scan(finder);
     const std::vector<Typed> typed = typedPlates(c);
     const QStringList keys = keystrokes(typed);
@@ -894,24 +911,6 @@ void findVehicle(Context& c)
     printValue("find_vehicle.key", "slowest_ms", slowest);
     printValue("find_vehicle.key", "slowest_scan_ms", slowestScan);
     printValue("find_vehicle.key", "keys", double(keys.size()));
-
-    // A key typed into the shown dialog until the table is painted with its rows.
-    dialog.show();
-    settle();
-    auto* plate = child<QLineEdit>(&dialog, "txtPlate");
-    auto* grid = child<QTableView>(&dialog, "grdVehicles");
-    qsizetype typing = 0;
-    measure("find_vehicle.key.wait", c.policy, [&] {
-        const QString& key = keys[typing++ % keys.size()];
-        const auto start = Clock::now();
-        plate->setText(key);
-        settle();
-        const double ms = millisecondsSince(start);
-        if (grid->model()->rowCount() > kRows)
-            fail("too many rows shown");
-        return ms;
-    });
-    dialog.reject();
 }
 
 // ---- 10. The visitor plate summary ---------------------------------------------------------
@@ -933,8 +932,7 @@ QString earlierBuildsFile(const Context& c, const QString& copy)
         sqlite3* handle = nullptr;
         const bool dropped =
             sqlite3_open(QFile::encodeName(copy).constData(), &handle) == SQLITE_OK &&
-            sqlite3_exec(handle, drop.toUtf8().constData(), nullptr, nullptr, nullptr) ==
-                SQLITE_OK;
+            sqlite3_exec(handle, drop.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(handle);
         if (!dropped || !needsUpgrade(copy.toStdString()))
             fail("cannot take the summary out of a copy");
@@ -982,6 +980,22 @@ void plateSummary(Context& c)
         measure(
             "plate_summary.insert", c.policy, [&] { return insert(withTriggers); },
             [&] { return insert(without); });
+        // The triggers' own work, apart from the wait for the disk: a thousand inserts in
+        // one transaction, per insert.
+        constexpr int kBatch = 1000;
+        auto batch = [&](RawSqlite& raw) {
+            const auto start = Clock::now();
+            raw.execute("BEGIN");
+            for (int i = 0; i < kBatch; ++i) {
+                const std::string plate = "TRG " + std::to_string(++n % 500);
+                raw.insertVisitor({"2025-01-15", "14:05:00", "1204", plate, "Grey", "Mazda", "No"});
+            }
+            raw.execute("COMMIT");
+            return millisecondsSince(start) / kBatch;
+        };
+        measure(
+            "plate_summary.insert_batch", c.policy, [&] { return batch(withTriggers); },
+            [&] { return batch(without); });
     }
     QFile::remove(earlier);
 }
@@ -1030,6 +1044,7 @@ const std::vector<Scenario>& scenarios()
         {"adding", "Adding a tenant and a visitor", adding, true},
         {"backup", "Backup", backup, false},
         {"find_vehicle", "Find Vehicle", findVehicle, false},
+        {"find_vehicle_scan", "Find Vehicle's search and a linear scan", findVehicleScan, false},
         {"plate_summary", "The visitor plate summary", plateSummary, true, true},
     };
     return list;

@@ -56,7 +56,8 @@ const Comparison kComparisons[] = {
     {"A visit's insert with the plate summary's triggers and without (with / without, median "
      "ms)",
      "Insert",
-     {{"plate_summary.insert", "One visit, raw SQLite, committed"}}},
+     {{"plate_summary.insert", "One visit, raw SQLite, committed"},
+      {"plate_summary.insert_batch", "One visit of a thousand in one transaction"}}},
 };
 
 const Row kLookupRows[] = {

@@ -5,6 +5,7 @@
 //     sk_bench suite --data LABEL=FILE [--data ...] [--backup FILE] [--quick]
 //                    [--min-time SECONDS] [--out results.md] [--only SCENARIO ...]
 //     sk_bench scenario NAME --data FILE [--quick] [--min-time SECONDS]
+//     sk_bench upgrade FILE      (what the program adds to a file of an earlier build)
 //     sk_bench list
 //
 // Each FILE comes from tools/sk_gendata and has its .info beside it. bench/run.sh makes the
@@ -213,7 +214,11 @@ int suiteMain(const Arguments& args)
             return 1;
         }
         std::fprintf(stderr, "[%s] adding what this build adds to a copy ...\n", label.c_str());
-        upgrade(copy.toStdString());
+        // In a process of its own: a child's peak memory counts its parent's at the fork.
+        if (runChild({self, "upgrade", copy.toStdString()}).exitCode != 0) {
+            std::fprintf(stderr, "sk_bench: cannot upgrade %s\n", copy.toUtf8().constData());
+            return 1;
+        }
         upgraded.emplace(file, copy.toStdString());
     }
 
@@ -264,6 +269,15 @@ int main(int argc, char* argv[])
     const std::string mode = argv[1];
     if (mode == "startup-child")
         return startupChild(argc, argv);
+    if (mode == "upgrade" && argc == 3) {
+        try {
+            upgrade(argv[2]);
+            return 0;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "sk_bench upgrade: %s\n", error.what());
+            return 1;
+        }
+    }
     if (mode == "list") {
         for (const Scenario& s : scenarios())
             std::printf("%s\t%s\n", s.name, s.title);

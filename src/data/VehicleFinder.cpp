@@ -116,17 +116,20 @@ VehicleFinder::VehicleFinder(std::vector<TenantVehicle> tenants,
                              std::vector<db::VisitorPlate> plates)
     : m_tenants(std::move(tenants))
 {
-    // Texts are moved, never copied, and the index of keys looks at the vehicles' own: a
-    // hundred thousand shared texts touched one more time each cost more than the rest.
+    // Texts are moved, never copied, and the index of keys looks at the plates' own keys (and
+    // the tenants' below), which outlive it: a hundred thousand shared texts touched one more
+    // time each cost more than the rest. Each vehicle's key goes to m_exact.
     QHash<QStringView, int> byKey;
     byKey.reserve(qsizetype(plates.size() + m_tenants.size()));
     m_vehicles.reserve(plates.size() + m_tenants.size());
-    auto vehicleOf = [&](QString&& key) -> Vehicle& {
+    std::vector<QStringView> keys;
+    keys.reserve(m_vehicles.capacity());
+    auto vehicleOf = [&](QStringView key) -> Vehicle& {
         auto at = byKey.constFind(key);
         if (at == byKey.cend()) {
+            at = byKey.insert(key, int(m_vehicles.size()));
             m_vehicles.push_back({});
-            m_vehicles.back().key = std::move(key);
-            at = byKey.insert(m_vehicles.back().key, int(m_vehicles.size() - 1));
+            keys.push_back(key);
         }
         return m_vehicles[size_t(*at)];
     };
@@ -134,7 +137,7 @@ VehicleFinder::VehicleFinder(std::vector<TenantVehicle> tenants,
     for (db::VisitorPlate& p : plates) {
         if (p.key.isEmpty())
             continue;
-        Vehicle& v = vehicleOf(std::move(p.key));
+        Vehicle& v = vehicleOf(p.key);
         const bool later = v.visits == 0 || std::tie(p.lastDate, p.lastTime, p.lastVisit) >
                                                 std::tie(v.lastDate, v.lastTime, v.lastVisit);
         v.visits += p.visits;
@@ -146,12 +149,13 @@ VehicleFinder::VehicleFinder(std::vector<TenantVehicle> tenants,
             v.lastVisit = p.lastVisit;
         }
     }
+    std::vector<QString> tenantKeys(m_tenants.size());
     for (size_t i = 0; i < m_tenants.size(); ++i) {
         const TenantVehicle& t = m_tenants[i];
-        QString key = plates::plateKey(t.plate);
-        if (key.isEmpty())
+        tenantKeys[i] = plates::plateKey(t.plate);
+        if (tenantKeys[i].isEmpty())
             continue;
-        Vehicle& v = vehicleOf(std::move(key));
+        Vehicle& v = vehicleOf(tenantKeys[i]);
         // Tenants come in the browser's order, so the first one seen of a kind stays.
         if (v.tenant < 0 || (t.primary && !m_tenants[size_t(v.tenant)].primary))
             v.tenant = int(i);
@@ -160,13 +164,14 @@ VehicleFinder::VehicleFinder(std::vector<TenantVehicle> tenants,
     m_start.reserve(m_vehicles.size() + 1);
     m_exact.reserve(m_vehicles.size() * 8);
     m_look.reserve(m_vehicles.size() * 8);
-    for (Vehicle& v : m_vehicles) {
+    for (size_t i = 0; i < m_vehicles.size(); ++i) {
+        Vehicle& v = m_vehicles[i];
         if (v.tenant >= 0) {
             v.plate = m_tenants[size_t(v.tenant)].plate;
             v.suite = m_tenants[size_t(v.tenant)].suite;
         }
         m_start.push_back(quint32(m_exact.size()));
-        const QString& key = v.key;
+        const QStringView key = keys[i];
         for (qsizetype i = 0; i < key.size(); ++i) {
             char32_t c = key[i].unicode();
             if (key[i].isHighSurrogate() && i + 1 < key.size() && key[i + 1].isLowSurrogate()) {
@@ -230,6 +235,12 @@ void VehicleFinder::indexPairs()
             }
         }
     }
+}
+
+QString VehicleFinder::key(int index) const
+{
+    const Key key = exactKey(size_t(index));
+    return QString::fromUcs4(key.data(), qsizetype(key.size()));
 }
 
 std::u32string_view VehicleFinder::exactKey(size_t vehicle) const

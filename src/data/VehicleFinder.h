@@ -37,9 +37,8 @@ struct TenantVehicle {
 // "Last, First", or the last name alone.
 QString tenantName(const TenantVehicle& tenant);
 
-// Plates with one key (plates::plateKey) are one vehicle.
+// Plates with one key (plates::plateKey) are one vehicle (VehicleFinder::key() gives it).
 struct Vehicle {
-    QString key;
     // The tenant's spelling when a tenant holds it, else the latest visit's.
     QString plate;
     // The tenant holding it, in tenantVehicles(); -1 for none. Of several, the one the tenant
@@ -89,6 +88,7 @@ public:
 
     qsizetype size() const { return qsizetype(m_vehicles.size()); }
     const Vehicle& vehicle(int index) const { return m_vehicles[size_t(index)]; }
+    QString key(int index) const;
     const std::vector<TenantVehicle>& tenantVehicles() const { return m_tenants; }
 
 private:

@@ -17,12 +17,15 @@ std::vector<TenantVehicle> tenantVehicles(Connection& connection)
                                  "TenantAltParkStallNo, TenantAltParkVehPlateNo FROM TenantTable "
                                  "ORDER BY TenantLastName COLLATE NOCASE, rowid"));
     while (tenants.next()) {
+        // Read once: a tenant's two vehicles share the texts.
+        const QString suite = tenants.text(0);
+        const QString last = tenants.text(1);
+        const QString first = tenants.text(2);
         for (const bool primary : {true, false}) {
-            const QString plate = tenants.text(primary ? 4 : 6);
-            if (plate.isEmpty())
-                continue;
-            vehicles.push_back({tenants.text(0), tenants.text(1), tenants.text(2),
-                                tenants.text(primary ? 3 : 5), plate, primary});
+            QString plate = tenants.text(primary ? 4 : 6);
+            if (!plate.isEmpty())
+                vehicles.push_back(
+                    {suite, last, first, tenants.text(primary ? 3 : 5), std::move(plate), primary});
         }
     }
     return vehicles;

@@ -90,10 +90,10 @@ struct Oracle {
         }
         return row[b.size()];
     }
-    static std::optional<MatchKind> kind(const Vehicle& v, const PlatePattern& typed)
+    static std::optional<MatchKind> kind(const QString& key, const PlatePattern& typed)
     {
-        const std::u32string exact = v.key.toStdU32String();
-        const std::u32string look = sk::plates::lookAlikeKey(v.key).toStdU32String();
+        const std::u32string exact = key.toStdU32String();
+        const std::u32string look = sk::plates::lookAlikeKey(key).toStdU32String();
         const auto& t = typed.lookAlike;
         if (t.size() < 2)
             return std::nullopt;
@@ -303,7 +303,7 @@ private slots:
             const PlatePattern pattern = platePattern(typed);
             QMap<int, MatchKind> expected;
             for (int v = 0; v < finder.size(); ++v) {
-                if (const auto kind = Oracle::kind(finder.vehicle(v), pattern))
+                if (const auto kind = Oracle::kind(finder.key(v), pattern))
                     expected.insert(v, *kind);
             }
             QMap<int, MatchKind> got;
