@@ -959,7 +959,7 @@ void plateSummary(Context& c)
         const auto start = Clock::now();
         sk::db::openConnection();
         const double ms = millisecondsSince(start);
-        const bool upgraded = sk::db::pendingUpgrades(*sk::db::dbConnection).isEmpty();
+        const bool upgraded = sk::db::missingUpgrades(*sk::db::dbConnection).isEmpty();
         sk::db::CloseDatabase();
         if (!upgraded)
             fail("the first opening did not add the summary");
@@ -1009,7 +1009,7 @@ bool needsUpgrade(const std::string& dataFile)
     connection.setConnectionString(QStringLiteral("Data Source=") + q(dataFile));
     connection.setRequiredSchema(sk::db::requiredSchema());
     connection.open();
-    const bool pending = !sk::db::pendingUpgrades(connection).isEmpty();
+    const bool pending = !sk::db::missingUpgrades(connection).isEmpty();
     connection.close();
     return pending;
 }
@@ -1021,7 +1021,10 @@ void upgrade(const std::string& dataFile)
     connection.setRequiredSchema(sk::db::requiredSchema());
     connection.open();
     sk::db::upgradeSchema(connection);
+    const bool upgraded = sk::db::missingUpgrades(connection).isEmpty();
     connection.close();
+    if (!upgraded)
+        fail("could not add what this build adds to " + dataFile);
 }
 
 const std::string& Context::value(const std::string& key) const

@@ -9,6 +9,7 @@
 #include "platform/Connection.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -62,7 +63,11 @@ int main(int argc, char* argv[])
         connection.setRequiredSchema(sk::db::requiredSchema());
         connection.open();
         sk::db::upgradeSchema(connection);
+        const QStringList missing = sk::db::missingUpgrades(connection);
         connection.close();
+        if (!missing.isEmpty())
+            throw sk::DbError(sk::kCannotOpen, QStringLiteral("could not add ") +
+                                                   missing.join(QStringLiteral(", ")));
     } catch (const sk::DbError& error) {
         std::fprintf(stderr, "sk_makedb: %s\n", error.what());
         std::remove(temporary.c_str());

@@ -215,11 +215,16 @@ void frmMain::saveToolbarLayout()
 
 void frmMain::restoreToolbarLayout()
 {
-    const QString stored = sk::getSetting(kToolbarSection, kToolbarValue, QString());
-    if (stored.isEmpty())
+    const std::optional<QString> stored = sk::storedSetting(kToolbarSection, kToolbarValue);
+    if (!stored)
         return; // nothing stored yet: the designed layout stays
+    // Only removing every button in Customize stores an empty text: the operator's choice.
+    if (stored->isEmpty()) {
+        applyToolbarLayout({});
+        return;
+    }
     const QStringList layout = sk::sanitizeToolbarLayout(
-        stored.split(QLatin1Char(','), Qt::SkipEmptyParts), toolbarEntries());
+        stored->split(QLatin1Char(','), Qt::SkipEmptyParts), toolbarEntries());
     // Not a thing in it the program knows: it did not store this, so the layout stays.
     if (layout.isEmpty())
         return;

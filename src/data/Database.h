@@ -29,8 +29,8 @@ QString databasePath();
 QString connectionString();
 
 // Opening steps 1-3: a new dbConnection (the previous one lives on while a recordset still
-// uses it), its string set, opened, the schema checked, and a writable file made by an
-// earlier build given what this one adds (SchemaUpgrade.h).
+// uses it), its string set, opened, the schema checked and, on a file of an earlier
+// build, brought up to date (upgradeSchema).
 void openConnection();
 // A connection of the caller's own, opened and checked as openConnection() opens
 // dbConnection, which it leaves alone: for a reading on a thread of its own.

@@ -1,68 +1,106 @@
 #include "data/SchemaUpgrade.h"
 
 #include "data/VisitorPlates.h"
-#include "platform/Query.h"
+#include "platform/SqliteSupport.h"
 
-#include <QSet>
+#include <QStringList>
+
+#include <sqlite3.h>
 
 namespace sk::db {
 
 namespace {
-// "type name", the name as SQLite compares names: ignoring the case of A to Z.
-QSet<QString> objectsPresent(Connection& connection)
+
+// What one step adds: the schema object by its type and name, and the statement making it.
+struct Step {
+    const char* type;
+    const char* name;
+    const char* sql;
+};
+
+// Later steps go at the end; a step never changes once released, since files carry it.
+constexpr Step kSteps[] = {
+    // Searches ignore letter case, so two suites differing only in case could not both be
+    // found. The table's UNIQUE compares exactly, and a case-insensitive unique index would
+    // fail on a file that already holds both spellings: these refuse new ones instead, for
+    // every writer of the file. A row keeping its suite may be saved as it is. NOCASE stops
+    // comparing at a NUL character; lower(), folding the same letters, sees the whole text.
+    {"trigger", "TenantSuiteNoUniqueOnInsert",
+     "CREATE TRIGGER TenantSuiteNoUniqueOnInsert BEFORE INSERT ON TenantTable\n"
+     "WHEN EXISTS (SELECT 1 FROM TenantTable\n"
+     "             WHERE TenantSuiteNo = NEW.TenantSuiteNo COLLATE NOCASE\n"
+     "                   AND lower(TenantSuiteNo) = lower(NEW.TenantSuiteNo))\n"
+     "BEGIN\n"
+     "    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');\n"
+     "END"},
+    {"trigger", "TenantSuiteNoUniqueOnUpdate",
+     "CREATE TRIGGER TenantSuiteNoUniqueOnUpdate BEFORE UPDATE OF TenantSuiteNo ON TenantTable\n"
+     "WHEN NEW.TenantSuiteNo IS NOT OLD.TenantSuiteNo\n"
+     "     AND EXISTS (SELECT 1 FROM TenantTable\n"
+     "                 WHERE TenantSuiteNo = NEW.TenantSuiteNo COLLATE NOCASE\n"
+     "                       AND lower(TenantSuiteNo) = lower(NEW.TenantSuiteNo)\n"
+     "                       AND rowid <> OLD.rowid)\n"
+     "BEGIN\n"
+     "    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');\n"
+     "END"},
+};
+
+// The steps whose object the file lacks.
+QList<const Step*> missingSteps(Connection& connection)
 {
-    QSet<QString> names;
-    Query query(connection, QStringLiteral("SELECT type || ' ' || lower(name) FROM sqlite_master"));
-    while (query.next())
-        names.insert(query.text(0));
-    return names;
+    QList<const Step*> missing;
+    sqlite::Statement present = connection.prepare(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2"));
+    for (const Step& step : kSteps) {
+        present.reset();
+        present.bind(1, QString::fromLatin1(step.type));
+        present.bind(2, QString::fromLatin1(step.name));
+        if (!present.step())
+            missing.append(&step);
+    }
+    return missing;
 }
 
-QStringList pending(const QSet<QString>& present)
-{
-    QStringList steps;
-    for (const UpgradeStep& step : upgradeSteps()) {
-        for (const QString& object : step.objects) {
-            if (!present.contains(object.toLower())) {
-                steps.append(step.name);
-                break;
-            }
-        }
-    }
-    return steps;
-}
 } // namespace
 
-const std::vector<UpgradeStep>& upgradeSteps()
+QStringList missingUpgrades(Connection& connection)
 {
-    static const std::vector<UpgradeStep> steps = {
-        {QStringLiteral("visitor plates"), visitorPlateObjects(), addVisitorPlates},
-    };
-    return steps;
+    QStringList missing;
+    for (const Step* step : missingSteps(connection))
+        missing.append(QString::fromLatin1(step->name));
+    if (!hasVisitorPlates(connection))
+        missing.append(VisitorPlateTable);
+    return missing;
 }
 
-QStringList pendingUpgrades(Connection& connection)
+Connection::UpgradeResult upgradeSchema(Connection& connection)
 {
-    return pending(objectsPresent(connection));
-}
-
-bool isPending(Connection& connection, const QString& step)
-{
-    return pendingUpgrades(connection).contains(step);
-}
-
-void upgradeSchema(Connection& connection)
-{
-    if (pendingUpgrades(connection).isEmpty())
-        return;
-    WriteTransaction transaction(connection);
-    // Asked again under the write lock: another program may have done it meanwhile.
-    const QStringList missing = pendingUpgrades(connection);
-    for (const UpgradeStep& step : upgradeSteps()) {
-        if (missing.contains(step.name))
-            step.apply(connection);
+    using Result = Connection::UpgradeResult;
+    sqlite3* db = connection.handle();
+    try {
+        if (missingSteps(connection).isEmpty() && hasVisitorPlates(connection))
+            return Result::UpToDate;
+        if (sqlite3_db_readonly(db, "main") == 1)
+            return Result::NotNow;
+        // A savepoint also works inside a transaction already under way, whose end then
+        // commits the steps; on its own it is a transaction of its own.
+        connection.prepare(QStringLiteral("SAVEPOINT schema_upgrade")).step();
+    } catch (const DbError&) {
+        return Result::NotNow;
     }
-    transaction.commit();
+    try {
+        // Under the savepoint: another program may have made the steps meanwhile.
+        for (const Step* step : missingSteps(connection))
+            connection.prepare(QString::fromLatin1(step->sql)).step();
+        if (!hasVisitorPlates(connection))
+            addVisitorPlates(connection);
+        connection.prepare(QStringLiteral("RELEASE schema_upgrade")).step();
+        return Result::Upgraded;
+    } catch (const DbError&) {
+        sqlite3_exec(db, "ROLLBACK TO schema_upgrade; RELEASE schema_upgrade", nullptr, nullptr,
+                     nullptr);
+        return Result::NotNow;
+    }
 }
 
 } // namespace sk::db

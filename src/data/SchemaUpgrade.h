@@ -1,35 +1,22 @@
 #pragma once
 
-#include <QString>
+#include "platform/Connection.h"
+
 #include <QStringList>
 
-#include <vector>
-
-namespace sk {
-class Connection;
-}
-
-// What this build adds to a data file made by an earlier one. Each step names the tables,
-// indexes and triggers it makes; a file lacking any of them gets the whole step again (made
-// anew, so that a half-removed step is not trusted). Every missing step runs in one
-// transaction, the first time a writable file is opened (Connection::setSchemaUpgrade);
-// a read-only file is left as it is, and its readers make do without.
 namespace sk::db {
 
-struct UpgradeStep {
-    QString name;
-    QStringList objects; // "table Name", "index Name", "trigger Name"
-    void (*apply)(Connection&);
-};
+// Brings a data file made by an earlier build up to what this build needs; the connection
+// runs it whenever it reads a file's schema afresh (Connection::setSchemaUpgrade). Every
+// step the file lacks runs, all at once, and a file that has them all is not written. A file
+// that cannot be changed now (read-only, in a read-only folder, locked by another program)
+// is left as it was: it still opens, and the next opening tries again. Each step uses
+// SQLite's own functions only, so the sqlite3 tool keeps reading and writing the file.
+// Besides the steps of one statement each, it makes the visitor plate summary
+// (VisitorPlates.h), made anew, table, index and triggers, when any of them is missing.
+Connection::UpgradeResult upgradeSchema(Connection& connection);
 
-const std::vector<UpgradeStep>& upgradeSteps();
-
-// The names of the steps whose objects the file lacks.
-QStringList pendingUpgrades(Connection& connection);
-bool isPending(Connection& connection, const QString& step);
-
-// Runs the missing steps, all in one transaction. Does nothing, and writes nothing, when
-// none is missing. Throws sk::DbError, the file unchanged, when a step fails.
-void upgradeSchema(Connection& connection);
+// What the file lacks of what upgradeSchema() adds, by name; empty when it has it all.
+QStringList missingUpgrades(Connection& connection);
 
 } // namespace sk::db

@@ -1,7 +1,6 @@
 #include "data/VisitorPlates.h"
 
 #include "data/PlateKey.h"
-#include "data/SchemaUpgrade.h"
 #include "platform/Connection.h"
 #include "platform/DbError.h"
 #include "platform/Query.h"
@@ -16,7 +15,6 @@ namespace sk::db {
 
 namespace {
 
-const QString kStep = QStringLiteral("visitor plates");
 const QString kKeyIndex = QStringLiteral("VisitorPlateByKey");
 const QString kOnInsert = QStringLiteral("VisitorPlateOnInsert");
 const QString kOnDelete = QStringLiteral("VisitorPlateOnDelete");
@@ -193,6 +191,17 @@ VisitorPlate fromSummed(const Summed& s)
 
 } // namespace
 
+bool hasVisitorPlates(Connection& connection)
+{
+    const QStringList objects = visitorPlateObjects();
+    qsizetype present = 0;
+    Query query(connection, QStringLiteral("SELECT type || ' ' || name FROM sqlite_master "
+                                           "WHERE name LIKE 'VisitorPlate%'"));
+    while (query.next())
+        present += objects.contains(query.text(0), Qt::CaseInsensitive) ? 1 : 0;
+    return present == objects.size();
+}
+
 QStringList visitorPlateObjects()
 {
     return {QStringLiteral("table ") + VisitorPlateTable, QStringLiteral("index ") + kKeyIndex,
@@ -229,7 +238,7 @@ void addVisitorPlates(Connection& connection)
 
 void fillPlateKeys(Connection& connection)
 {
-    if (connection.isReadOnly() || isPending(connection, kStep))
+    if (connection.isReadOnly() || !hasVisitorPlates(connection))
         return;
     QStringList unkeyed;
     {
@@ -255,7 +264,7 @@ void fillPlateKeys(Connection& connection)
 std::vector<VisitorPlate> visitorPlates(Connection& connection)
 {
     std::vector<VisitorPlate> plates;
-    if (isPending(connection, kStep)) {
+    if (!hasVisitorPlates(connection)) {
         const std::vector<Summed> summed = sumLog(connection);
         plates.reserve(summed.size());
         for (const Summed& s : summed)
@@ -293,7 +302,7 @@ std::vector<VisitorPlate> visitorPlates(Connection& connection)
 QStringList spellingsOf(Connection& connection, const QString& key)
 {
     QStringList spellings;
-    if (isPending(connection, kStep)) {
+    if (!hasVisitorPlates(connection)) {
         for (const Summed& s : sumLog(connection)) {
             const QString spelling = s.text();
             if (plates::plateKey(spelling) == key)

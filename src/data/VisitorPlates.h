@@ -34,9 +34,11 @@ struct VisitorPlate {
 inline const QString VisitorPlateTable = QStringLiteral("VisitorPlate");
 QStringList visitorPlateObjects();
 
-// The upgrade step (see SchemaUpgrade.h): the table, its index and its triggers made anew,
-// the table filled from the visitor log with every key worked out. Runs inside the
-// upgrade's transaction.
+// Whether the file has the whole summary: table, index and triggers.
+bool hasVisitorPlates(Connection& connection);
+// The upgrade's step (SchemaUpgrade.h): the table, its index and its triggers made anew, the
+// table filled from the visitor log with every key worked out. Runs inside the upgrade's
+// transaction.
 void addVisitorPlates(Connection& connection);
 
 // Every spelling with its key. From the summary, its missing keys stored first when the file

@@ -56,3 +56,23 @@ CREATE TABLE VisitorParking (
 CREATE INDEX VisitByDate      ON VisitorParking (VisitorParkingDate COLLATE NOCASE);
 CREATE INDEX VisitByPlateDate ON VisitorParking (VisitorParkingVehPlateNo COLLATE NOCASE,
                                                  VisitorParkingDate COLLATE NOCASE);
+
+-- Searches ignore letter case, so no two suites may differ only in case. A data file of an
+-- earlier build gets these when the program first opens it for writing (SchemaUpgrade.cpp,
+-- which holds the same text).
+CREATE TRIGGER TenantSuiteNoUniqueOnInsert BEFORE INSERT ON TenantTable
+WHEN EXISTS (SELECT 1 FROM TenantTable
+             WHERE TenantSuiteNo = NEW.TenantSuiteNo COLLATE NOCASE
+                   AND lower(TenantSuiteNo) = lower(NEW.TenantSuiteNo))
+BEGIN
+    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');
+END;
+CREATE TRIGGER TenantSuiteNoUniqueOnUpdate BEFORE UPDATE OF TenantSuiteNo ON TenantTable
+WHEN NEW.TenantSuiteNo IS NOT OLD.TenantSuiteNo
+     AND EXISTS (SELECT 1 FROM TenantTable
+                 WHERE TenantSuiteNo = NEW.TenantSuiteNo COLLATE NOCASE
+                       AND lower(TenantSuiteNo) = lower(NEW.TenantSuiteNo)
+                       AND rowid <> OLD.rowid)
+BEGIN
+    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');
+END;

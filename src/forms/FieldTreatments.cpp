@@ -63,14 +63,16 @@ protected:
             return false;
         auto* box = static_cast<QLineEdit*>(watched);
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // The window losing or regaining the keyboard (a message box, another window) or a
+        // popup opening and closing is not the operator leaving or entering the box.
+        const bool windowOnly =
+            reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
         if (event->type() == QEvent::FocusIn) {
-            if (it->selectAllOnFocus)
+            if (it->selectAllOnFocus && !windowOnly)
                 SelectAllText(box);
             return false;
         }
-        // The focus leaving the window (a message box, another window) or opening a popup
-        // is not the operator leaving the box.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        if (windowOnly)
             return false;
         if (it->onLostFocus == Treatment::YearCheck)
             checkYear(box);

@@ -22,13 +22,13 @@ inline const QString kYearMessage =
     QStringLiteral("You must enter a 4 digit format, e.g. 1999 or 2001");
 
 // Installs one event filter serving every box of the table that has a treatment. Losing
-// focus means the focus moved to another control: a message box or another window
-// appearing, or a popup, does not count. A treatment writes the box only when the text
-// actually changes, so merely passing through a box is never a change. The year check
-// shows kYearMessage (OK, no icon) and puts the focus back into the box with its text
-// selected. Every one-line box of the table also refuses to hold half a character, which a
-// paste cut at MaxLength could leave. Returns false (with a warning) when a listed box that
-// has a treatment is missing.
+// and receiving focus mean the focus moved between controls: a message box or another
+// window appearing or closing, or a popup, does not count. A treatment writes the box only
+// when the text actually changes, so merely passing through a box is never a change. The
+// year check shows kYearMessage (OK, no icon) and puts the focus back into the box with its
+// text selected. Every one-line box of the table also refuses to hold half a character,
+// which a paste cut at MaxLength could leave. Returns false (with a warning) when a listed
+// box that has a treatment is missing.
 bool attachTreatments(QWidget* form, std::span<const BoxTreatment> table);
 
 // The text a losing-focus treatment makes of text (the year check leaves it alone).

@@ -184,24 +184,6 @@ void Connection::open()
     }
 }
 
-void Connection::readVersions(int& schemaVersion, int& userVersion, qint64& pageSize,
-                              qint64& pageCount, QString& journalMode)
-{
-    // One kept statement, as this runs at every open, also on a kept handle. (A plain
-    // "PRAGMA journal_mode" would be prepared anew at every run.)
-    sqlite::Statement versions = prepare(
-        QStringLiteral("SELECT schema_version, user_version, page_size, page_count, journal_mode "
-                       "FROM pragma_schema_version, pragma_user_version, pragma_page_size, "
-                       "pragma_page_count, pragma_journal_mode"));
-    if (versions.step()) {
-        schemaVersion = int(versions.int64(0));
-        userVersion = int(versions.int64(1));
-        pageSize = versions.int64(2);
-        pageCount = versions.int64(3);
-        journalMode = versions.text(4);
-    }
-}
-
 void Connection::checkSchema()
 {
     // SQLite opens random bytes, an empty file or a foreign database without complaint;
@@ -215,8 +197,23 @@ void Connection::checkSchema()
     qint64 pageSize = 0;
     qint64 pageCount = 0;
     QString journalMode;
+    auto readVersions = [&] {
+        // One kept statement, as this runs at every open, also on a kept handle. (A plain
+        // "PRAGMA journal_mode" would be prepared anew at every run.)
+        sqlite::Statement versions = prepare(QStringLiteral(
+            "SELECT schema_version, user_version, page_size, page_count, journal_mode "
+            "FROM pragma_schema_version, pragma_user_version, pragma_page_size, "
+            "pragma_page_count, pragma_journal_mode"));
+        if (versions.step()) {
+            schemaVersion = int(versions.int64(0));
+            userVersion = int(versions.int64(1));
+            pageSize = versions.int64(2);
+            pageCount = versions.int64(3);
+            journalMode = versions.text(4);
+        }
+    };
     try {
-        readVersions(schemaVersion, userVersion, pageSize, pageCount, journalMode);
+        readVersions();
     } catch (const DbError& e) {
         throw rejected(e);
     }
@@ -238,31 +235,6 @@ void Connection::checkSchema()
     native.schemaVersion = schemaVersion;
     native.userVersion = userVersion;
 
-    checkTables(rejected);
-    native.checkedSchema = m_required;
-
-    // Only a file found to be ours is upgraded.
-    if (!m_upgrade || isReadOnly())
-        return;
-    try {
-        m_upgrade(*this);
-    } catch (const DbError&) {
-        // Not tried again on this handle, which may be reused for the next connection: an
-        // upgrade that failed for want of room would fail at every open. A new handle tries
-        // again.
-    }
-    try {
-        readVersions(schemaVersion, userVersion, pageSize, pageCount, journalMode);
-        native.schemaVersion = schemaVersion;
-        native.userVersion = userVersion;
-    } catch (const DbError&) {
-        native.schemaVersion = -1; // all checked again at the next open
-    }
-    native.tables.clear(); // the upgrade may have changed a table
-}
-
-void Connection::checkTables(const std::function<DbError(const DbError&)>& rejected)
-{
     for (const RequiredTable& table : m_required) {
         QStringList present;
         try {
@@ -283,20 +255,25 @@ void Connection::checkTables(const std::function<DbError(const DbError&)>& rejec
                                                .arg(dataSource(), table.name, field));
         }
     }
-}
-
-bool Connection::isReadOnly() const
-{
-    return sqlite3_db_readonly(handle(), "main") == 1;
-}
-
-void Connection::execute(const QString& sql)
-{
-    sqlite3* db = handle();
-    verify();
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        sqlite::raise(db, rc);
+    native.checkedSchema = m_required;
+    if (!m_upgrade)
+        return;
+    switch (m_upgrade(*this)) {
+    case UpgradeResult::UpToDate:
+        return;
+    case UpgradeResult::NotNow:
+        native.schemaVersion = -1;
+        return;
+    case UpgradeResult::Upgraded:
+        try {
+            readVersions(); // its own change needs no second look
+        } catch (const DbError& e) {
+            throw rejected(e);
+        }
+        native.schemaVersion = schemaVersion;
+        native.userVersion = userVersion;
+        return;
+    }
 }
 
 void Connection::checkLength(qint64 pageSize, qint64 pageCount, const QString& journalMode)
@@ -334,6 +311,20 @@ void Connection::close()
         keepHandle(std::move(m_native));
     m_native.reset();
     m_db = nullptr;
+}
+
+bool Connection::isReadOnly() const
+{
+    return sqlite3_db_readonly(handle(), "main") == 1;
+}
+
+void Connection::execute(const QString& sql)
+{
+    sqlite3* db = handle();
+    verify();
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        sqlite::raise(db, rc);
 }
 
 sqlite3* Connection::handle() const

@@ -13,7 +13,6 @@ struct sqlite3;
 namespace sk {
 
 class Recordset;
-struct DbError;
 struct NativeHandle;
 namespace sqlite {
 class Statement;
@@ -65,11 +64,14 @@ public:
 
     // Checked right after every open.
     void setRequiredSchema(QList<RequiredTable> tables) { m_required = std::move(tables); }
-    // Run on a writable file once its required tables have been found, whenever its schema
-    // is checked (a new handle, or the schema changed since the last check), to add what
-    // this build needs and a file made by an earlier one lacks. A failure there fails no
-    // open: the file keeps what it had, and the next check tries again.
-    using SchemaUpgrade = std::function<void(Connection&)>;
+    // Runs whenever the file's schema is read afresh (a new handle, or a kept one whose
+    // schema changed meanwhile) and holds the required tables: the place to bring a file of
+    // an earlier build up to date. A kept handle's unchanged schema is not read again, so it
+    // costs nothing then. It may run inside a transaction of the caller's: a kept handle's
+    // schema is read by its first statement. What it changes counts as checked; a file it
+    // could not change now has its schema read again at the next opening.
+    enum class UpgradeResult { UpToDate, Upgraded, NotNow };
+    using SchemaUpgrade = std::function<UpgradeResult(Connection&)>;
     void setSchemaUpgrade(SchemaUpgrade upgrade) { m_upgrade = std::move(upgrade); }
 
     void open();
@@ -101,9 +103,6 @@ private:
     void attach(Recordset* recordset);
     void detach(Recordset* recordset);
     void checkSchema();
-    void readVersions(int& schemaVersion, int& userVersion, qint64& pageSize, qint64& pageCount,
-                      QString& journalMode);
-    void checkTables(const std::function<DbError(const DbError&)>& rejected);
     void checkLength(qint64 pageSize, qint64 pageCount, const QString& journalMode);
     void verify();
     int runControl(const QString& sql) noexcept;

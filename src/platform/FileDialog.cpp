@@ -1,5 +1,7 @@
 #include "platform/FileDialog.h"
 
+#include "platform/ModalRunner.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -51,7 +53,7 @@ std::optional<QString> FileDialog::getSaveFileName(QWidget* parent, const SaveOp
     dialog.selectFile(options.fileName);
     if (!options.confirmOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (runModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/ModalRunner.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
@@ -76,13 +78,13 @@ MessageBox::Button MessageBox::show(const QString& text, Icon icon, Buttons butt
         QPushButton* no = box.addButton(QMessageBox::No);
         box.setDefaultButton(defaultButton == Button::Yes ? yes : no);
         box.setEscapeButton(no);
-        box.exec();
+        runModal(&box);
         return box.clickedButton() == yes ? Button::Yes : Button::No;
     }
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    box.exec();
+    runModal(&box);
     return Button::Ok;
 }
 

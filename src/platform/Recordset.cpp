@@ -3,89 +3,49 @@
 #include "platform/Connection.h"
 #include "platform/Criterion.h"
 #include "platform/DbError.h"
+#include "platform/RecordsetRows.h"
+#include "platform/RecordsetSql.h"
 #include "platform/SqliteSupport.h"
-#include "platform/TextFormat.h"
+#include "platform/ValueCodec.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QHash>
-#include <QLocale>
-#include <QRegularExpression>
-#include <QTime>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace sk {
 
 namespace {
 
-enum class Kind { Text, Date, Time };
-
 struct Column {
     QString name;
-    Kind kind = Kind::Text;
+    FieldKind kind = FieldKind::Text;
+    bool notNull = false;
 };
-
-// A parsed criterion: the column and the value it must equal.
-struct Match {
-    int column = -1;
-    QString value;
-    QStringList spellings; // the value as typed, in upper and in lower case; no two alike
-};
-
-// SQLite's NOCASE folds A to Z only.
-QString foldAscii(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    }
-    return out;
-}
-
-// Letters outside A to Z match in either case through their locale upper- and lower-case
-// forms; the case-insensitive indexes still serve the lookup.
-QStringList spellingsOf(const QString& value)
-{
-    const QLocale locale;
-    QStringList spellings;
-    QStringList folded;
-    for (const QString& s : {value, locale.toUpper(value), locale.toLower(value)}) {
-        const QString f = foldAscii(s);
-        if (!folded.contains(f)) {
-            folded.append(f);
-            spellings.append(s);
-        }
-    }
-    return spellings;
-}
-
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-const QString kTimeFormat = QStringLiteral("HH:mm:ss");
-
-QString quoted(const QString& identifier)
-{
-    QString escaped = identifier;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
 
 // What a recordset derives from its table's description: worked out once per description,
 // since the screens open a recordset for nearly every action.
 struct Layout {
     TableInfo info; // the description it was derived from
     std::vector<Column> columns;
-    QHash<QString, int> columnByName; // by lower-case name
-    std::vector<bool> notNull;
+    QHash<QString, int> columnByName; // by the declared name and by the lower-case name
+    RecordsetSql sql;                 // in key order, unfiltered
     QString readRowSql;
-    QString maxKeySql;
+
+    int indexOf(const QString& field) const
+    {
+        // The screens name fields as declared; any other spelling is looked up folded.
+        auto it = columnByName.constFind(field);
+        if (it == columnByName.cend())
+            it = columnByName.constFind(field.trimmed().toLower());
+        if (it == columnByName.cend())
+            throw DbError(kUnknownField,
+                          QStringLiteral("The recordset has no field named \"%1\".").arg(field));
+        return *it;
+    }
 };
 
 bool sameDescription(const TableInfo& a, const TableInfo& b)
@@ -115,43 +75,18 @@ std::shared_ptr<const Layout> layoutOf(const TableInfo& info)
         // The integer row key stays hidden: the program never sees it.
         if (field.rowKey && field.type == QLatin1String("INTEGER"))
             continue;
-        Column column{field.name, Kind::Text};
-        if (field.type == QLatin1String("DATE"))
-            column.kind = Kind::Date;
-        else if (field.type == QLatin1String("TIME"))
-            column.kind = Kind::Time;
-        layout->columnByName.insert(column.name.toLower(), int(layout->columns.size()));
-        layout->columns.push_back(column);
-        layout->notNull.push_back(field.notNull);
-        names.append(quoted(field.name));
+        const int index = int(layout->columns.size());
+        layout->columnByName.insert(field.name, index);
+        layout->columnByName.insert(field.name.toLower(), index);
+        layout->columns.push_back({field.name, fieldKindOf(field.type), field.notNull});
+        names.append(field.name);
     }
-    layout->readRowSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                             .arg(names.join(u','), quoted(info.name));
-    layout->maxKeySql = QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(info.name));
+    layout->sql = RecordsetSql(info.name, names);
+    layout->readRowSql = layout->sql.readRow();
     if (known.size() > 16)
         known.clear();
     known.insert(info.name, layout);
     return layout;
-}
-
-// The table and the order of a query text of the form SELECT * FROM table [ORDER BY field];
-// nullopt for any other text.
-std::optional<std::pair<QString, QString>> parseSource(const QString& source)
-{
-    static QHash<QString, std::pair<QString, QString>> known;
-    if (const auto it = known.constFind(source); it != known.cend())
-        return *it;
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\w+)(?:\s+ORDER\s+BY\s+(\w+))?\s*;?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = form.match(source);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const std::pair<QString, QString> parsed{m.captured(1), m.captured(2)};
-    if (known.size() > 64)
-        known.clear();
-    known.insert(source, parsed);
-    return parsed;
 }
 
 [[noreturn]] void noCurrentRecord()
@@ -159,474 +94,179 @@ std::optional<std::pair<QString, QString>> parseSource(const QString& source)
     throw DbError(kNoCurrentRecord, QStringLiteral("There is no current record."));
 }
 
-QVariant toValue(const std::optional<QString>& raw, Kind kind)
-{
-    if (!raw)
-        return {};
-    if (kind == Kind::Date) {
-        const QDate date = QDate::fromString(*raw, Qt::ISODate);
-        if (date.isValid())
-            return date;
-    } else if (kind == Kind::Time) {
-        const QTime time = QTime::fromString(*raw, Qt::ISODate);
-        if (time.isValid())
-            return time;
-    }
-    // Text, or a date or time another tool stored in a form of its own: shown as stored.
-    return *raw;
-}
+// Where a recordset stands, the same whether or not its rows are listed.
+struct Cursor {
+    enum class At {
+        Start,       // on the first row if there is one, not looked up yet
+        Row,         // on the row `key`
+        Gap,         // on a deleted row; `position` is that of the row that followed it
+        BeforeFirst, // bof
+        PastEnd,     // eof
+        Nothing,     // no rows at all: bof and eof
+    };
+    At at = At::Start;
+    qint64 key = 0;
+    std::optional<int> position; // 0-based; on a row, once known
 
-QString toText(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return defaultDateText(value.toDate());
-    case QMetaType::QTime:
-        return defaultTimeText(value.toTime());
-    default:
-        return value.toString();
+    static Cursor onRow(qint64 key, std::optional<int> position = std::nullopt)
+    {
+        return {At::Row, key, position};
     }
-}
+    static Cursor onGap(int position) { return {At::Gap, 0, position}; }
+    static Cursor on(At at) { return {at, 0, std::nullopt}; }
+};
+
+// The current row's fields as stored, read once per row.
+struct RowReader {
+    sqlite::Statement statement;
+    qint64 key = -1;
+    std::vector<std::optional<QString>> fields;
+
+    void forget() { key = -1; }
+};
 
 } // namespace
 
 struct Recordset::Private {
     enum class Edit { None, Change, Add };
-    // Where the current row is while the keys are not listed: the first row, a row known
-    // by its key, or past the last row (a find that matched nothing).
-    enum class Spot { First, Key, PastEnd };
 
     std::shared_ptr<Connection> connection;
     bool isOpen = false;
-    QString table;
-    int orderColumn = -1;        // -1: table order (by row key)
-    bool orderNeverNull = false; // the order field is declared NOT NULL
-    std::vector<Column> columns;
-    QHash<QString, int> columnByName; // lower-case name
-
-    // The rows of the recordset: those with a key up to maxKey at the last (re)query, plus
-    // the rows this recordset added itself. Keys grow (AUTOINCREMENT), so later rows of
-    // other writers stay out.
-    qint64 maxKey = 0;
-    std::vector<qint64> addedKeys;
-    std::optional<Match> filter;
+    std::shared_ptr<const Layout> layout;
     QString filterText;
-
-    // The ordered keys, listed only when a move or a write needs them. Until then finds,
-    // counts and positions are answered by indexed queries, so that opening a large table
-    // to find one row costs no more than the lookup.
-    bool listed = false;
-    std::vector<qint64> keys;
-    Spot spot = Spot::First;          // the current row before listing
-    qint64 spotKey = 0;               // for Spot::Key
-    std::optional<int> knownPosition; // 0-based, of spotKey, once counted
-    int pos = 0;                      // -1 before the first row, keys.size() past the last
-    bool onDeleted = false;           // the current row was deleted; pos is the row after it
-
     Edit edit = Edit::None;
     std::vector<std::optional<QString>> pending;
 
-    sqlite::Statement readRow;
-    qint64 cachedKey = -1;
-    std::vector<std::optional<QString>> cachedRow;
+    // The reading methods are const, yet look up the first row, list the keys, count a
+    // position or read a row when first asked: these keep what was found.
+    mutable RecordsetRows rows;
+    mutable Cursor cursor;
+    mutable RowReader row;
 
-    sqlite3* db() const
+    const std::vector<Column>& columns() const { return layout->columns; }
+
+    void ensureOpen() const
     {
         if (!isOpen)
             throw DbError(kObjectClosed, QStringLiteral("The recordset is closed."));
-        return connection->handle();
     }
 
     // For writes and fresh reads, which must reach the file the program will open next.
     void inPlace() const
     {
-        db();
+        ensureOpen();
         connection->ensureFileInPlace();
     }
 
-    sqlite::Statement prepare(const QString& sql) const
+    sqlite::Statement prepare(const QString& sql)
     {
-        db();
+        ensureOpen();
         return connection->prepare(sql);
     }
 
-    int columnIndex(const QString& field) const
+    CaselessMatch match(const QString& criterion) const
     {
-        const auto it = columnByName.constFind(field.trimmed().toLower());
-        if (it == columnByName.cend())
-            throw DbError(kUnknownField,
-                          QStringLiteral("The recordset has no field named \"%1\".").arg(field));
-        return *it;
-    }
-
-    Match parseCriterion(const QString& criterion) const
-    {
-        const std::optional<ParsedCriterion> parsed = sk::parseCriterion(criterion);
+        const std::optional<ParsedCriterion> parsed = parseCriterion(criterion);
         if (!parsed)
             throw DbError(kInvalidArgument,
                           QStringLiteral("The criterion \"%1\" is not of the form "
                                          "field = #value#.")
                               .arg(criterion));
-        Match match;
-        match.column = columnIndex(parsed->field);
-        match.value = parsed->value;
-        match.spellings = spellingsOf(match.value);
-        return match;
-    }
-
-    // The condition for a match, its values bound from parameter `first` on.
-    static QString matchSql(const Match& match, const std::vector<Column>& columns, int first)
-    {
-        QStringList parameters;
-        QStringList lowered;
-        for (qsizetype i = 0; i < match.spellings.size(); ++i) {
-            parameters.append(QStringLiteral("?%1").arg(first + i));
-            lowered.append(QStringLiteral("lower(?%1)").arg(first + i));
-        }
-        const QString column = quoted(columns[size_t(match.column)].name);
-        const QString condition =
-            QStringLiteral("%1 COLLATE NOCASE IN (%2)").arg(column, parameters.join(u','));
-        // NOCASE stops comparing at a NUL character, so "A<NUL>B" would equal "A<NUL>C".
-        // Only a value holding a NUL can be fooled that way (a stored NUL never equals a
-        // letter); for it, lower() folds the same letters but keeps the whole text. The
-        // index still serves the first test, and the others skip the per-row lower().
-        if (!match.value.contains(QChar(0)))
-            return condition;
-        return condition + QStringLiteral(" AND lower(%1) IN (%2)").arg(column, lowered.join(u','));
-    }
-
-    static void bindMatch(sqlite::Statement& statement, const Match& match, int first)
-    {
-        for (qsizetype i = 0; i < match.spellings.size(); ++i)
-            statement.bind(int(first + i), match.spellings[i]);
-    }
-
-    // The rows present when the recordset (re)opened that pass the filter: the condition,
-    // with the key limit as parameter 1 and the filter's values after it.
-    QString baseCondition() const
-    {
-        QString condition = QStringLiteral("rowid <= ?1");
-        if (filter)
-            condition += QStringLiteral(" AND ") + matchSql(*filter, columns, 2);
-        return condition;
-    }
-    int firstFreeParameter() const { return filter ? 2 + int(filter->spellings.size()) : 2; }
-    void bindBase(sqlite::Statement& statement) const
-    {
-        statement.bind(1, maxKey);
-        if (filter)
-            bindMatch(statement, *filter, 2);
-    }
-
-    QString orderClause(bool descending = false) const
-    {
-        const QString direction = descending ? QStringLiteral(" DESC") : QString();
-        if (orderColumn < 0)
-            return QStringLiteral(" ORDER BY rowid") + direction;
-        return QStringLiteral(" ORDER BY %1 COLLATE NOCASE%2, rowid%2")
-            .arg(quoted(columns[size_t(orderColumn)].name), direction);
-    }
-
-    // Rows this recordset added that still exist and pass the filter (and the match, when
-    // given), in the order they were added. They come after the others.
-    std::vector<qint64> liveAddedKeys(const Match* match = nullptr)
-    {
-        std::vector<qint64> live;
-        if (addedKeys.empty())
-            return live;
-        QString check = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoted(table));
-        if (filter)
-            check += QStringLiteral(" AND ") + matchSql(*filter, columns, 2);
-        if (match)
-            check += QStringLiteral(" AND ") + matchSql(*match, columns, firstFreeParameter());
-        sqlite::Statement exists = prepare(check);
-        for (qint64 key : addedKeys) {
-            exists.reset();
-            exists.bind(1, key);
-            if (filter)
-                bindMatch(exists, *filter, 2);
-            if (match)
-                bindMatch(exists, *match, firstFreeParameter());
-            if (exists.step())
-                live.push_back(key);
-        }
-        return live;
-    }
-
-    // The first or last row in order, without listing.
-    std::optional<qint64> endKey(bool last)
-    {
-        if (last) {
-            const std::vector<qint64> added = liveAddedKeys();
-            if (!added.empty())
-                return added.back();
-        }
-        sqlite::Statement statement =
-            prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2%3 LIMIT 1")
-                        .arg(quoted(table), baseCondition(), orderClause(last)));
-        bindBase(statement);
-        if (statement.step())
-            return statement.int64(0);
-        if (!last) {
-            const std::vector<qint64> added = liveAddedKeys();
-            if (!added.empty())
-                return added.front();
-        }
-        return std::nullopt;
-    }
-
-    // The first row in order that matches, and whether the recordset has any row at all
-    // (without a current row a find fails): one statement, so one read of the file.
-    struct FirstMatch {
-        std::optional<qint64> key;
-        bool anyRow = false;
-    };
-    FirstMatch firstMatch(const Match& match)
-    {
-        const int m = firstFreeParameter();
-        sqlite::Statement statement = prepare(
-            QStringLiteral("SELECT (SELECT rowid FROM %1 WHERE %2 AND %3%4 LIMIT 1), "
-                           "EXISTS (SELECT 1 FROM %1 WHERE %2)")
-                .arg(quoted(table), baseCondition(), matchSql(match, columns, m), orderClause()));
-        bindBase(statement);
-        bindMatch(statement, match, m);
-        FirstMatch result;
-        if (statement.step()) {
-            if (!statement.isNull(0))
-                result.key = statement.int64(0);
-            result.anyRow = statement.int64(1) != 0;
-        }
-        if (!result.key && !addedKeys.empty()) {
-            const std::vector<qint64> added = liveAddedKeys(&match);
-            if (!added.empty())
-                result.key = added.front();
-            result.anyRow = result.anyRow || result.key || !liveAddedKeys().empty();
-        }
-        return result;
-    }
-
-    int unlistedCount()
-    {
-        QString sql;
-        if (filter) {
-            sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
-                      .arg(quoted(table), baseCondition());
-        } else {
-            // count(*) of a whole table is served from its smallest index; the rows that
-            // came after the (re)query are counted off.
-            sql = QStringLiteral("SELECT (SELECT count(*) FROM %1) - "
-                                 "(SELECT count(*) FROM %1 WHERE rowid > ?1)")
-                      .arg(quoted(table));
-        }
-        sqlite::Statement count = prepare(sql);
-        bindBase(count);
-        const qint64 present = count.step() ? count.int64(0) : 0;
-        return int(present + qint64(liveAddedKeys().size()));
-    }
-
-    // The 0-based position of a row in order, counted by index, or nothing when only the
-    // listing can tell (the row is gone, or the order field may hold no value).
-    std::optional<int> unlistedPosition(qint64 key)
-    {
-        const std::vector<qint64> added = liveAddedKeys();
-        const auto at = std::find(added.begin(), added.end(), key);
-        if (at != added.end())
-            return unlistedCount() - int(added.size()) + int(at - added.begin());
-        if (key > maxKey || (orderColumn >= 0 && !orderNeverNull))
-            return std::nullopt;
-
-        const int k = firstFreeParameter();
-        QString sql;
-        if (orderColumn < 0) {
-            sql = QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND rowid < ?%3) "
-                                 "FROM %1 WHERE rowid = ?%3")
-                      .arg(quoted(table), baseCondition())
-                      .arg(k);
-        } else if (filter) {
-            // Rows with a smaller value, and rows with the same value and a smaller key.
-            const QString field = quoted(columns[size_t(orderColumn)].name);
-            sql = QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND %3 COLLATE NOCASE "
-                                 "< v.o) + (SELECT count(*) FROM %1 WHERE %2 AND %3 COLLATE "
-                                 "NOCASE = v.o AND rowid < ?%4) FROM (SELECT %3 AS o FROM %1 "
-                                 "WHERE rowid = ?%4) AS v")
-                      .arg(quoted(table), baseCondition(), field)
-                      .arg(k);
-        } else {
-            // The same without a filter, the rows that came after the (re)query counted off
-            // by key rather than tested one by one while the index is counted.
-            const QString field = quoted(columns[size_t(orderColumn)].name);
-            sql = QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 COLLATE NOCASE < v.o) "
-                                 "- (SELECT count(*) FROM %1 NOT INDEXED WHERE rowid > ?1 AND %2 "
-                                 "COLLATE NOCASE < v.o) + (SELECT count(*) FROM %1 WHERE %2 "
-                                 "COLLATE NOCASE = v.o AND rowid < ?%3) FROM (SELECT %2 AS o "
-                                 "FROM %1 WHERE rowid = ?%3) AS v")
-                      .arg(quoted(table), field)
-                      .arg(k);
-        }
-        sqlite::Statement count = prepare(sql);
-        bindBase(count);
-        count.bind(k, key);
-        if (!count.step())
-            return std::nullopt;
-        return int(count.int64(0));
-    }
-
-    void list()
-    {
-        if (listed)
-            return;
-        sqlite::Statement statement = prepare(
-            QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quoted(table), baseCondition()) +
-            orderClause());
-        bindBase(statement);
-        std::vector<qint64> result;
-        while (statement.step())
-            result.push_back(statement.int64(0));
-        for (qint64 key : liveAddedKeys())
-            result.push_back(key);
-
-        keys = std::move(result);
-        listed = true;
-        onDeleted = false;
-        switch (spot) {
-        case Spot::First:
-            pos = 0;
-            break;
-        case Spot::PastEnd:
-            pos = int(keys.size());
-            break;
-        case Spot::Key: {
-            const auto at = std::find(keys.begin(), keys.end(), spotKey);
-            pos = at == keys.end() ? 0 : int(at - keys.begin());
-            break;
-        }
-        }
-        spot = Spot::First;
-        knownPosition.reset();
-    }
-
-    void unlist(bool keepFilter)
-    {
-        listed = false;
-        keys.clear();
-        keys.shrink_to_fit();
-        spot = Spot::First;
-        knownPosition.reset();
-        pos = 0;
-        onDeleted = false;
-        cachedKey = -1;
-        if (!keepFilter) {
-            filter.reset();
-            filterText.clear();
-        }
-    }
-
-    void placeOn(Spot where, qint64 key = 0, std::optional<int> position = std::nullopt)
-    {
-        spot = where;
-        spotKey = key;
-        knownPosition = position;
-    }
-
-    bool hasCurrent()
-    {
-        if (listed)
-            return !onDeleted && pos >= 0 && pos < int(keys.size());
-        switch (spot) {
-        case Spot::Key:
-            return true;
-        case Spot::PastEnd:
-            return false;
-        case Spot::First:
-            break;
-        }
-        if (const std::optional<qint64> first = endKey(false)) {
-            placeOn(Spot::Key, *first, 0);
-            return true;
-        }
-        return false;
-    }
-
-    qint64 currentKey()
-    {
-        if (!hasCurrent())
-            noCurrentRecord();
-        return listed ? keys[size_t(pos)] : spotKey;
-    }
-
-    const std::vector<std::optional<QString>>& currentRow()
-    {
-        const qint64 key = currentKey();
-        if (key == cachedKey)
-            return cachedRow;
-        readRow.reset();
-        readRow.bind(1, key);
-        if (!readRow.step()) {
-            readRow.reset();
-            noCurrentRecord(); // deleted behind this recordset's back
-        }
-        cachedRow.assign(columns.size(), std::nullopt);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (!readRow.isNull(int(i)))
-                cachedRow[i] = readRow.text(int(i));
-        }
-        readRow.reset();
-        cachedKey = key;
-        return cachedRow;
+        const Column& column = columns()[size_t(layout->indexOf(parsed->field))];
+        return rows.sql().dialect().caselessMatch(column.name, parsed->value);
     }
 
     void cancelEdit()
     {
         edit = Edit::None;
-        pending.assign(columns.size(), std::nullopt);
+        pending.assign(layout ? columns().size() : 0, std::nullopt);
     }
 
-    QString storedForm(int column, const QVariant& value) const
+    void placeAtStart()
     {
-        const Column& c = columns[size_t(column)];
-        if (!value.isValid() || value.isNull())
-            return QString(); // the table holds empty texts, never nulls
-        auto mismatch = [&] {
-            return DbError(
-                kInvalidArgument,
-                QStringLiteral("\"%1\" is not a valid %2 for field %3.")
-                    .arg(value.toString(),
-                         c.kind == Kind::Date ? QStringLiteral("date") : QStringLiteral("time"),
-                         c.name));
-        };
-        switch (c.kind) {
-        case Kind::Date: {
-            QDate date;
-            if (value.typeId() == QMetaType::QDate)
-                date = value.toDate();
-            else if (value.typeId() == QMetaType::QDateTime)
-                date = value.toDateTime().date();
-            else if (value.toString().isEmpty())
-                return QString();
-            else
-                date = QDate::fromString(value.toString(), Qt::ISODate);
-            if (!date.isValid())
-                throw mismatch();
-            return date.toString(kDateFormat);
+        cursor = Cursor::on(Cursor::At::Start);
+        row.forget();
+    }
+
+    // Settles "the first row, if any" into a row or no rows.
+    void resolveStart() const
+    {
+        if (cursor.at != Cursor::At::Start)
+            return;
+        const std::optional<qint64> first = rows.first();
+        cursor = first ? Cursor::onRow(*first, 0) : Cursor::on(Cursor::At::Nothing);
+    }
+
+    bool hasCurrent() const
+    {
+        resolveStart();
+        return cursor.at == Cursor::At::Row;
+    }
+
+    qint64 currentKey() const
+    {
+        if (!hasCurrent())
+            noCurrentRecord();
+        return cursor.key;
+    }
+
+    // The listed keys, with the current row's position taken from them.
+    const std::vector<qint64>& list() const
+    {
+        const std::vector<qint64>& keys = rows.listing();
+        resolveStart();
+        if (cursor.at != Cursor::At::Row)
+            return keys;
+        const std::optional<int> known = cursor.position;
+        if (known && *known < int(keys.size()) && keys[size_t(*known)] == cursor.key)
+            return keys;
+        const auto at = std::find(keys.begin(), keys.end(), cursor.key);
+        // A row deleted by another program since the cursor went there is a gap at the start.
+        cursor =
+            at == keys.end() ? Cursor::onGap(0) : Cursor::onRow(cursor.key, int(at - keys.begin()));
+        return keys;
+    }
+
+    // Onto the listed row at `position`; before the first or past the last when outside.
+    void moveTo(int position, const std::vector<qint64>& keys)
+    {
+        const int count = int(keys.size());
+        if (count == 0)
+            cursor = Cursor::on(Cursor::At::Nothing);
+        else if (position < 0)
+            cursor = Cursor::on(Cursor::At::BeforeFirst);
+        else if (position >= count)
+            cursor = Cursor::on(Cursor::At::PastEnd);
+        else
+            cursor = Cursor::onRow(keys[size_t(position)], position);
+    }
+
+    const std::vector<std::optional<QString>>& currentRow() const
+    {
+        const qint64 key = currentKey();
+        if (key == row.key)
+            return row.fields;
+        sqlite::Statement& read = row.statement;
+        read.reset();
+        read.bind(1, key);
+        if (!read.step()) {
+            read.reset();
+            noCurrentRecord(); // deleted behind this recordset's back
         }
-        case Kind::Time: {
-            QTime time;
-            if (value.typeId() == QMetaType::QTime)
-                time = value.toTime();
-            else if (value.typeId() == QMetaType::QDateTime)
-                time = value.toDateTime().time();
-            else if (value.toString().isEmpty())
-                return QString();
-            else
-                time = QTime::fromString(value.toString(), Qt::ISODate);
-            if (!time.isValid())
-                throw mismatch();
-            return time.toString(kTimeFormat);
+        row.fields.assign(columns().size(), std::nullopt);
+        for (size_t i = 0; i < columns().size(); ++i) {
+            if (!read.isNull(int(i)))
+                row.fields[i] = read.text(int(i));
         }
-        case Kind::Text:
-            break;
-        }
-        return value.toString();
+        read.reset();
+        row.key = key;
+        return row.fields;
+    }
+
+    qint64 readLastKey()
+    {
+        sqlite::Statement last = prepare(rows.sql().lastKey());
+        return last.step() ? last.int64(0) : 0;
     }
 };
 
@@ -644,50 +284,40 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     if (!connection || !connection->isOpen())
         throw DbError(kObjectClosed, QStringLiteral("The connection is not open."));
 
-    QString tableName;
-    QString orderName;
+    RecordsetSource parsed;
     if (type == CommandType::Table) {
-        tableName = source.trimmed();
+        parsed.table = source.trimmed();
+    } else if (const std::optional<RecordsetSource> text = parseSelectSource(source)) {
+        parsed = *text;
     } else {
-        const auto parsed = parseSource(source);
-        if (!parsed)
-            throw DbError(kInvalidArgument,
-                          QStringLiteral("The query text \"%1\" is not understood.").arg(source));
-        tableName = parsed->first;
-        orderName = parsed->second;
+        throw DbError(kInvalidArgument,
+                      QStringLiteral("The query text \"%1\" is not understood.").arg(source));
     }
 
     // One read of the file for the table's description and its last key.
     ReadTransaction reading(connection);
-    const std::optional<TableInfo> info = connection->table(tableName);
+    const std::optional<TableInfo> info = connection->table(parsed.table);
     if (!info)
         throw DbError(kInvalidArgument,
-                      QStringLiteral("There is no table named \"%1\".").arg(tableName));
-    const std::shared_ptr<const Layout> layout = layoutOf(*info);
-    Private fresh;
-    fresh.table = info->name;
-    fresh.columns = layout->columns;
-    fresh.columnByName = layout->columnByName;
-    if (!orderName.isEmpty()) {
-        fresh.orderColumn = fresh.columnIndex(orderName);
-        fresh.orderNeverNull = layout->notNull[size_t(fresh.orderColumn)];
+                      QStringLiteral("There is no table named \"%1\".").arg(parsed.table));
+    std::shared_ptr<const Layout> layout = layoutOf(*info);
+    RecordsetSql sql = layout->sql;
+    bool countedPositions = true;
+    if (!parsed.orderField.isEmpty()) {
+        const Column& order = layout->columns[size_t(layout->indexOf(parsed.orderField))];
+        sql.setOrder(order.name);
+        countedPositions = order.notNull;
     }
-
-    fresh.readRow = connection->prepare(layout->readRowSql);
-    {
-        sqlite::Statement last = connection->prepare(layout->maxKeySql);
-        if (last.step())
-            fresh.maxKey = last.int64(0);
-    }
+    sqlite::Statement readRow = connection->prepare(layout->readRowSql);
+    sqlite::Statement last = connection->prepare(sql.lastKey());
+    const qint64 lastKey = last.step() ? last.int64(0) : 0;
+    last.finalize();
 
     d->connection = std::move(connection);
-    d->table = fresh.table;
-    d->orderColumn = fresh.orderColumn;
-    d->orderNeverNull = fresh.orderNeverNull;
-    d->columns = std::move(fresh.columns);
-    d->columnByName = std::move(fresh.columnByName);
-    d->readRow = std::move(fresh.readRow);
-    d->maxKey = fresh.maxKey;
+    d->layout = std::move(layout);
+    d->rows.open(d->connection.get(), std::move(sql), lastKey, countedPositions);
+    d->row.statement = std::move(readRow);
+    d->placeAtStart();
     d->isOpen = true;
     d->cancelEdit();
     d->connection->attach(this);
@@ -697,15 +327,15 @@ void Recordset::close()
 {
     if (!d->isOpen)
         return;
-    d->readRow.finalize();
+    d->row.statement.finalize();
     d->connection->detach(this);
     d->connection.reset();
     d->isOpen = false;
-    d->addedKeys.clear();
-    d->unlist(false);
+    d->rows.close();
+    d->placeAtStart();
+    d->filterText.clear();
+    d->layout.reset();
     d->cancelEdit();
-    d->columns.clear();
-    d->columnByName.clear();
 }
 
 bool Recordset::isOpen() const
@@ -720,64 +350,48 @@ std::shared_ptr<Connection> Recordset::connection() const
 
 void Recordset::addNew()
 {
-    d->db();
+    d->ensureOpen();
     d->cancelEdit();
     d->edit = Private::Edit::Add;
 }
 
 void Recordset::setValue(const QString& field, const QVariant& value)
 {
-    d->db();
-    const int column = d->columnIndex(field);
-    const QString stored = d->storedForm(column, value);
+    d->ensureOpen();
+    const int index = d->layout->indexOf(field);
+    const Column& column = d->columns()[size_t(index)];
+    const QString stored = storedText(value, column.kind, column.name);
     if (d->edit == Private::Edit::None) {
         d->currentKey(); // an edit needs a current row
         d->edit = Private::Edit::Change;
     }
-    d->pending[size_t(column)] = stored;
+    d->pending[size_t(index)] = stored;
 }
 
 void Recordset::update()
 {
-    sqlite3* handle = d->db();
     d->inPlace();
     if (d->edit == Private::Edit::None)
         return;
 
     QStringList names;
-    QStringList values;
     std::vector<QString> bound;
-    for (size_t i = 0; i < d->columns.size(); ++i) {
+    for (size_t i = 0; i < d->columns().size(); ++i) {
         if (!d->pending[i])
             continue;
-        names.append(quoted(d->columns[i].name));
+        names.append(d->columns()[i].name);
         bound.push_back(*d->pending[i]);
     }
+    const RecordsetSql& sql = d->rows.sql();
 
     if (d->edit == Private::Edit::Add) {
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(d->table));
-        } else {
-            for (size_t i = 0; i < bound.size(); ++i)
-                values.append(QStringLiteral("?%1").arg(i + 1));
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoted(d->table), names.join(u','), values.join(u','));
-        }
-        sqlite::Statement insert = d->prepare(sql);
+        sqlite::Statement insert = d->prepare(sql.insert(names));
         for (size_t i = 0; i < bound.size(); ++i)
             insert.bind(int(i + 1), bound[i]);
         insert.step();
-        const qint64 key = sqlite3_last_insert_rowid(handle);
-        d->addedKeys.push_back(key);
+        const qint64 key = sqlite3_last_insert_rowid(d->connection->handle());
         d->cancelEdit();
-        if (d->listed) {
-            d->keys.push_back(key);
-            d->pos = int(d->keys.size()) - 1;
-            d->onDeleted = false;
-        } else {
-            d->placeOn(Private::Spot::Key, key);
-        }
+        d->cursor = Cursor::onRow(key, d->rows.added(key));
         return;
     }
 
@@ -785,24 +399,20 @@ void Recordset::update()
     // changes the ordering field: listed now, before the change.
     d->list();
     const qint64 key = d->currentKey();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        values.append(QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1));
-    sqlite::Statement change = d->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                              .arg(quoted(d->table), values.join(u','))
-                                              .arg(bound.size() + 1));
+    sqlite::Statement change = d->prepare(sql.update(names));
     for (size_t i = 0; i < bound.size(); ++i)
         change.bind(int(i + 1), bound[i]);
     change.bind(int(bound.size() + 1), key);
     change.step();
-    if (sqlite3_changes(handle) == 0)
+    if (sqlite3_changes(d->connection->handle()) == 0)
         noCurrentRecord();
     d->cancelEdit();
-    d->cachedKey = -1;
+    d->row.forget();
 }
 
 void Recordset::cancelUpdate()
 {
-    d->db();
+    d->ensureOpen();
     d->cancelEdit();
 }
 
@@ -817,145 +427,127 @@ void Recordset::deleteCurrent()
     d->cancelEdit();
     d->list(); // the gap left behind is a place in the listing
     const qint64 key = d->currentKey();
-    sqlite::Statement remove =
-        d->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(d->table)));
+    const int position = *d->cursor.position;
+    sqlite::Statement remove = d->prepare(d->rows.sql().remove());
     remove.bind(1, key);
     remove.step();
-    d->keys.erase(d->keys.begin() + d->pos);
-    std::erase(d->addedKeys, key);
-    d->onDeleted = true;
-    d->cachedKey = -1;
+    d->rows.removeAt(position);
+    d->cursor = Cursor::onGap(position);
+    d->row.forget();
 }
 
 void Recordset::moveFirst()
 {
-    d->db();
-    if (!d->listed) {
-        if (!d->endKey(false))
-            noCurrentRecord();
-        d->cancelEdit();
-        d->placeOn(Private::Spot::First);
-        return;
-    }
-    if (d->keys.empty())
+    d->ensureOpen();
+    const std::optional<qint64> first = d->rows.first();
+    if (!first)
         noCurrentRecord();
     d->cancelEdit();
-    d->pos = 0;
-    d->onDeleted = false;
+    d->cursor = Cursor::onRow(*first, 0);
 }
 
 void Recordset::moveLast()
 {
-    d->db();
-    if (!d->listed) {
-        const std::optional<qint64> last = d->endKey(true);
-        if (!last)
-            noCurrentRecord();
-        d->cancelEdit();
-        d->placeOn(Private::Spot::Key, *last, d->unlistedCount() - 1);
-        return;
-    }
-    if (d->keys.empty())
+    d->ensureOpen();
+    const std::optional<qint64> last = d->rows.last();
+    if (!last)
         noCurrentRecord();
     d->cancelEdit();
-    d->pos = int(d->keys.size()) - 1;
-    d->onDeleted = false;
+    d->cursor = Cursor::onRow(*last, d->rows.count() - 1);
 }
 
 void Recordset::moveNext()
 {
-    d->db();
-    d->list();
-    if (d->onDeleted) {
-        d->onDeleted = false; // pos already names the row that followed
-        d->cancelEdit();
-        return;
-    }
-    if (d->keys.empty() || d->pos >= int(d->keys.size()))
+    d->ensureOpen();
+    const std::vector<qint64>& keys = d->list();
+    int to = 0;
+    switch (d->cursor.at) {
+    case Cursor::At::Gap:
+        to = *d->cursor.position; // the row that followed
+        break;
+    case Cursor::At::Row:
+        to = *d->cursor.position + 1;
+        break;
+    case Cursor::At::BeforeFirst:
+        to = 0;
+        break;
+    case Cursor::At::Start:
+    case Cursor::At::PastEnd:
+    case Cursor::At::Nothing:
         noCurrentRecord();
+    }
     d->cancelEdit();
-    ++d->pos;
+    d->moveTo(to, keys);
 }
 
 void Recordset::movePrevious()
 {
-    d->db();
-    d->list();
-    if (d->onDeleted) {
-        d->onDeleted = false;
-        d->cancelEdit();
-        --d->pos;
-        return;
-    }
-    if (d->keys.empty() || d->pos < 0)
+    d->ensureOpen();
+    const std::vector<qint64>& keys = d->list();
+    int to = 0;
+    switch (d->cursor.at) {
+    case Cursor::At::Gap:
+    case Cursor::At::Row:
+        to = *d->cursor.position - 1;
+        break;
+    case Cursor::At::PastEnd:
+        to = int(keys.size()) - 1;
+        break;
+    case Cursor::At::Start:
+    case Cursor::At::BeforeFirst:
+    case Cursor::At::Nothing:
         noCurrentRecord();
+    }
     d->cancelEdit();
-    --d->pos;
+    d->moveTo(to, keys);
 }
 
 void Recordset::requery()
 {
     d->inPlace();
     d->cancelEdit();
-    sqlite::Statement last =
-        d->prepare(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(d->table)));
-    d->maxKey = last.step() ? last.int64(0) : 0;
-    d->addedKeys.clear();
-    d->unlist(true);
+    d->rows.requery(d->readLastKey());
+    d->placeAtStart();
 }
 
 void Recordset::find(const QString& criterion)
 {
     d->inPlace();
-    const Match match = d->parseCriterion(criterion);
+    const CaselessMatch match = d->match(criterion);
+    const Cursor& cursor = d->cursor;
 
-    if (!d->listed && d->spot != Private::Spot::PastEnd &&
-        (d->spot == Private::Spot::First || d->knownPosition == 0)) {
+    if (!d->rows.isListed() && (cursor.at == Cursor::At::Start ||
+                                (cursor.at == Cursor::At::Row && cursor.position == 0))) {
         // From the first row: the first match in order is one indexed query away.
-        const Private::FirstMatch hit = d->firstMatch(match);
+        const RecordsetRows::FirstMatch hit = d->rows.firstMatch(match);
         if (!hit.anyRow)
             noCurrentRecord();
         d->cancelEdit();
-        if (hit.key)
-            d->placeOn(Private::Spot::Key, *hit.key);
-        else
-            d->placeOn(Private::Spot::PastEnd);
+        d->cursor = hit.key ? Cursor::onRow(*hit.key) : Cursor::on(Cursor::At::PastEnd);
         return;
     }
 
-    d->list();
-    if (d->onDeleted ? d->pos >= int(d->keys.size()) : !d->hasCurrent())
+    const std::vector<qint64>& keys = d->list();
+    const bool onRowOrGapBeforeARow =
+        cursor.at == Cursor::At::Row ||
+        (cursor.at == Cursor::At::Gap && *cursor.position < int(keys.size()));
+    if (!onRowOrGapBeforeARow)
         noCurrentRecord();
     d->cancelEdit();
-
-    // The matching keys come from an indexed query; the first of them at or after the
-    // current position in this recordset's order wins.
-    sqlite::Statement matching =
-        d->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2")
-                       .arg(quoted(d->table), Private::matchSql(match, d->columns, 1)));
-    Private::bindMatch(matching, match, 1);
-    std::unordered_set<qint64> hits;
-    while (matching.step())
-        hits.insert(matching.int64(0));
-
-    d->onDeleted = false;
-    int at = d->pos;
-    while (at < int(d->keys.size()) && !hits.contains(d->keys[size_t(at)]))
-        ++at;
-    d->pos = at;
+    d->moveTo(d->rows.nextMatch(match, *cursor.position), keys);
 }
 
 void Recordset::setFilter(const QString& criterion)
 {
     d->inPlace();
-    std::optional<Match> match;
+    std::optional<CaselessMatch> match;
     if (!criterion.isEmpty())
-        match = d->parseCriterion(criterion);
+        match = d->match(criterion);
     d->cancelEdit();
-    d->unlist(false);
-    d->filter = match;
+    d->rows.setFilter(std::move(match));
     d->filterText = criterion;
-    if (d->filter)
+    d->placeAtStart();
+    if (!criterion.isEmpty())
         d->list(); // now, so that a failure surfaces here and not at the next read
 }
 
@@ -966,84 +558,58 @@ QString Recordset::filter() const
 
 bool Recordset::bof() const
 {
-    d->db();
-    if (!d->listed) {
-        switch (d->spot) {
-        case Private::Spot::Key:
-        case Private::Spot::PastEnd:
-            return false;
-        case Private::Spot::First:
-            return !d->hasCurrent();
-        }
-    }
-    if (d->onDeleted)
-        return false;
-    return d->keys.empty() || d->pos < 0;
+    d->ensureOpen();
+    d->resolveStart();
+    return d->cursor.at == Cursor::At::BeforeFirst || d->cursor.at == Cursor::At::Nothing;
 }
 
 bool Recordset::eof() const
 {
-    d->db();
-    if (!d->listed) {
-        switch (d->spot) {
-        case Private::Spot::Key:
-            return false;
-        case Private::Spot::PastEnd:
-            return true;
-        case Private::Spot::First:
-            return !d->hasCurrent();
-        }
-    }
-    if (d->onDeleted)
-        return false;
-    return d->keys.empty() || d->pos >= int(d->keys.size());
+    d->ensureOpen();
+    d->resolveStart();
+    return d->cursor.at == Cursor::At::PastEnd || d->cursor.at == Cursor::At::Nothing;
 }
 
 int Recordset::recordCount() const
 {
-    d->db();
-    if (!d->listed)
-        return d->unlistedCount();
-    return int(d->keys.size());
+    d->ensureOpen();
+    return d->rows.count();
 }
 
 int Recordset::absolutePosition() const
 {
-    d->db();
-    if (!d->listed) {
-        if (!d->hasCurrent())
-            return -1;
-        if (!d->knownPosition)
-            d->knownPosition = d->unlistedPosition(d->spotKey);
-        if (d->knownPosition)
-            return *d->knownPosition + 1;
-        d->list(); // only the listing can tell
-    }
-    return d->hasCurrent() ? d->pos + 1 : -1;
+    d->ensureOpen();
+    if (!d->hasCurrent())
+        return -1;
+    if (!d->cursor.position)
+        d->cursor.position = d->rows.positionOf(d->cursor.key);
+    return d->cursor.position ? *d->cursor.position + 1 : -1;
 }
 
 QVariant Recordset::value(const QString& field) const
 {
-    d->db();
-    const int column = d->columnIndex(field);
-    const Kind kind = d->columns[size_t(column)].kind;
-    if (d->edit != Private::Edit::None && d->pending[size_t(column)])
-        return toValue(d->pending[size_t(column)], kind);
+    d->ensureOpen();
+    const int index = d->layout->indexOf(field);
+    const FieldKind kind = d->columns()[size_t(index)].kind;
+    if (d->edit != Private::Edit::None && d->pending[size_t(index)])
+        return storedValue(d->pending[size_t(index)], kind);
     if (d->edit == Private::Edit::Add)
-        return toValue(QString(), kind);
-    return toValue(d->currentRow()[size_t(column)], kind);
+        return storedValue(QString(), kind);
+    return storedValue(d->currentRow()[size_t(index)], kind);
 }
 
 QString Recordset::text(const QString& field) const
 {
-    return toText(value(field));
+    return displayText(value(field));
 }
 
 QStringList Recordset::fieldNames() const
 {
     QStringList names;
-    for (const Column& c : d->columns)
-        names.append(c.name);
+    if (d->layout) {
+        for (const Column& c : d->columns())
+            names.append(c.name);
+    }
     return names;
 }
 

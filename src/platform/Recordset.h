@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <experimental/propagate_const>
 #include <memory>
 
 namespace sk {
@@ -29,6 +30,11 @@ class Connection;
 //
 // Dates and times: a column declared DATE holds ISO text "yyyy-MM-dd", one declared TIME
 // "HH:mm:ss"; value() gives QDate / QTime for them, text() the system's formats.
+//
+// The reading methods (bof, eof, recordCount, absolutePosition, value, text) are const
+// although they may run a query: the file is read only when they ask (which row is first,
+// how many there are, a row's position or fields), and the current row's position and
+// fields are kept once read. None of them changes the rows or where the recordset stands.
 class Recordset {
 public:
     enum class CommandType { Text, Table };
@@ -88,7 +94,7 @@ public:
 
 private:
     struct Private;
-    std::unique_ptr<Private> d;
+    std::experimental::propagate_const<std::unique_ptr<Private>> d;
 };
 
 // The criterion form:  field + " = #" + value + "#".

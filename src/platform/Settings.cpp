@@ -34,6 +34,14 @@ void saveSetting(const QString& section, const QString& key, const QString& valu
     s.sync(); // written at once: the program may be killed rather than closed
 }
 
+std::optional<QString> storedSetting(const QString& section, const QString& key)
+{
+    const QVariant value = store().value(path(section, key));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt; // absent, or something this store never wrote
+    return value.toString();
+}
+
 QString settingsFilePath()
 {
     return store().fileName();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace sk {
 
 // The per-user settings store: text values addressed by application, section and key.
@@ -9,6 +11,8 @@ namespace sk {
 // settings. Kept as an INI file in the user's configuration folder.
 QString getSetting(const QString& section, const QString& key, const QString& defaultValue);
 void saveSetting(const QString& section, const QString& key, const QString& value);
+// The text stored under the key, an empty text included; nothing when no text is there.
+std::optional<QString> storedSetting(const QString& section, const QString& key);
 // Path of the file the store writes, for tests and diagnostics.
 QString settingsFilePath();
 

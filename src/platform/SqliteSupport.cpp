@@ -36,6 +36,10 @@ DbError error(sqlite3* db, int rc)
     const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
         return DbError(kDuplicateKey, message, kSqliteSource);
+    // A trigger that keeps a value unique beyond what UNIQUE compares says so as SQLite does.
+    if (code == SQLITE_CONSTRAINT_TRIGGER &&
+        message.startsWith(QLatin1String("UNIQUE constraint failed:")))
+        return DbError(kDuplicateKey, message, kSqliteSource);
     // SQLite's "attempt to write a readonly database" does not say which file, nor why.
     if (code == SQLITE_READONLY_DBMOVED)
         return movedFileError(fileOf(db));

@@ -62,7 +62,10 @@ void VisitorResultsModel::fill(std::shared_ptr<sk::Recordset> visits)
     m_visits = std::move(visits);
     m_cache.clear();
     m_rows = m_visits ? m_visits->recordCount() : 0;
+    m_visitCount = m_rows;
     m_filled = true;
+    m_failure.reset();
+    m_reported = false;
     endResetModel();
 }
 
@@ -72,6 +75,7 @@ void VisitorResultsModel::clear()
         return;
     m_filled = false;
     m_cache.clear();
+    m_failure.reset();
     m_visits.reset();
     if (m_rows > 0)
         emit dataChanged(index(0, 0), index(m_rows - 1, kColumns - 1));
@@ -144,9 +148,10 @@ void VisitorResultsModel::seek(int number) const
         rs.moveFirst();
         current = 0;
     }
-    if (m_rows - 1 - number < qAbs(number - current)) {
+    // The recordset's last row, also when the grid dropped rows it could not read.
+    if (m_visitCount - 1 - number < qAbs(number - current)) {
         rs.moveLast();
-        current = m_rows - 1;
+        current = m_visitCount - 1;
     }
     for (; current < number; ++current)
         rs.moveNext();
@@ -158,7 +163,7 @@ const VisitorResultsModel::Row* VisitorResultsModel::row(int number) const
 {
     if (const Row* cached = m_cache.object(number))
         return cached;
-    if (!m_visits)
+    if (!m_visits || m_failure)
         return nullptr;
     auto fresh = std::make_unique<Row>();
     try {
@@ -174,11 +179,35 @@ const VisitorResultsModel::Row* VisitorResultsModel::row(int number) const
         fresh->cells[5] = rs.text(f::VisitorParkingVehMake);
         fresh->cells[6] = rs.text(f::VisitorCitationIssued);
         fresh->ticket = fresh->cells[6] == QLatin1String("Yes");
-    } catch (const sk::DbError&) {
-        // The recordset was closed under the grid (the dialog is going away): show nothing.
+    } catch (const sk::DbError& error) {
+        // The view is painting: the rows may not change under it.
+        m_failure = error;
+        m_failedRow = number;
+        QMetaObject::invokeMethod(const_cast<VisitorResultsModel*>(this),
+                                  &VisitorResultsModel::dropUnreadRows, Qt::QueuedConnection);
         return nullptr;
     }
     Row* raw = fresh.release();
     m_cache.insert(number, raw);
     return raw;
+}
+
+void VisitorResultsModel::dropUnreadRows()
+{
+    if (!m_failure)
+        return; // cleared or filled anew meanwhile
+    const sk::DbError error = *m_failure;
+    if (m_failedRow < m_rows) {
+        beginRemoveRows(QModelIndex(), m_failedRow, m_rows - 1);
+        for (int number : m_cache.keys())
+            if (number >= m_failedRow)
+                m_cache.remove(number);
+        m_rows = m_failedRow;
+        endRemoveRows();
+    }
+    m_failure.reset();
+    if (!m_reported) {
+        m_reported = true;
+        emit readFailed(error);
+    }
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/DbError.h"
+
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QStringList>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace sk {
 class Recordset;
@@ -39,6 +42,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // A visit could not be read as it scrolled into view. That row and the ones after it
+    // are gone from the grid (the rows before it stay); said once per fill.
+    void readFailed(const sk::DbError& error);
+
 private:
     struct Row {
         std::array<QString, kColumns> cells;
@@ -46,11 +54,18 @@ private:
     };
     const Row* row(int number) const;
     void seek(int number) const;
+    void dropUnreadRows();
 
     std::shared_ptr<sk::Recordset> m_visits;
     int m_rows = 1; // the design: one empty data row
+    int m_visitCount = 0;
     bool m_filled = false;
     QStringList m_headers;
     QList<Qt::Alignment> m_alignments;
     mutable QCache<int, Row> m_cache;
+    // A read failed during a paint: the rows go once the paint is over, and until then
+    // nothing more is read (a locked file would make every read wait).
+    mutable std::optional<sk::DbError> m_failure;
+    mutable int m_failedRow = -1;
+    bool m_reported = false;
 };

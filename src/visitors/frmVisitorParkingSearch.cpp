@@ -52,6 +52,8 @@ frmVisitorParkingSearch::~frmVisitorParkingSearch() = default;
 void frmVisitorParkingSearch::setUpGrid()
 {
     m_results = new VisitorResultsModel(this);
+    connect(m_results, &VisitorResultsModel::readFailed, this,
+            [](const sk::DbError& error) { sk::forms::ReportDatabaseError(error); });
     QTableView* grid = ui->msgVisitorParkingSearch;
     grid->setModel(m_results);
 

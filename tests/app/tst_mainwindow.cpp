@@ -267,6 +267,65 @@ private slots:
                                   "-", "-", "CallHelp"}));
     }
 
+    void everyButtonRemovedSurvivesARestart()
+    {
+        sk::test::TestEnv env;
+        {
+            frmMain w;
+            env.onModal([](QDialog* dialog) {
+                auto* current = dialog->findChild<QListWidget*>("lstCurrent");
+                while (current->count() > 0) {
+                    current->setCurrentRow(0);
+                    dialog->findChild<QPushButton*>("cmdRemove")->click();
+                }
+                return int(QDialog::Accepted);
+            });
+            w.customizeToolbar();
+            QCOMPARE(toolbarKeys(w), QStringList());
+            env.onModal(nullptr);
+        }
+        frmMain again;
+        again.load();
+        QVERIFY(sk::test::showActive(&again));
+        QTRY_VERIFY(toolbarKeys(again).isEmpty()); // once activation restored the layout
+        QCOMPARE(again.toolbarLayout(), QStringList());
+    }
+
+    // What is in the settings file decides the toolbar at start; only the program's own
+    // empty layout empties it.
+    void storedLayoutAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList designed = frmMain::designedToolbarLayout();
+        QTest::newRow("nothing stored") << QByteArray() << designed;
+        QTest::newRow("every button removed") << QByteArray("tbrMain=") << QStringList();
+        QTest::newRow("every button removed, quoted")
+            << QByteArray("tbrMain=\"\"") << QStringList();
+        QTest::newRow("nothing recognisable") << QByteArray("tbrMain=Nonsense") << designed;
+        QTest::newRow("only commas") << QByteArray("tbrMain=\",,,\"") << designed;
+        QTest::newRow("a list, not a text")
+            << QByteArray("tbrMain=CallHelp, AddTenant") << designed;
+        QTest::newRow("no value") << QByteArray("tbrMain=@Invalid()") << designed;
+        QTest::newRow("one button") << QByteArray("tbrMain=CallHelp") << QStringList{"CallHelp"};
+        QTest::newRow("separators only") << QByteArray("tbrMain=\"-,-\"") << QStringList{"-", "-"};
+    }
+
+    void storedLayoutAtStart()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, expected);
+        sk::test::TestEnv env;
+        QFile file(sk::settingsFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Toolbars]\n" + stored + "\n");
+        file.close();
+        frmMain w;
+        w.restoreToolbarLayout();
+        QCOMPARE(toolbarKeys(w), expected);
+        QVERIFY(sk::MessageBox::shownMessages().isEmpty());
+    }
+
     void unreadableStoredLayoutKeepsWhatItCan()
     {
         sk::test::TestEnv env;

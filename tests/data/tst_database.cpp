@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "data/Database.h"
 #include "data/Fields.h"
@@ -37,6 +38,76 @@ void storeTenant(const QString& suite, const QString& lastName, const QString& p
     }
     db::rsTenant->update();
     db::CloseDatabase();
+}
+
+// Runs one statement on the file as another program (the sqlite3 tool) would; SQLite's
+// message, or an empty text when it succeeded.
+QString runAsTool(const QString& path, const QString& sql, const QStringList& values = {})
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open(qPrintable(path), &raw);
+    sqlite3_stmt* statement = nullptr;
+    QString message;
+    if (sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK) {
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray utf8 = values[i].toUtf8(); // a NUL included
+            sqlite3_bind_text(statement, i + 1, utf8.constData(), int(utf8.size()),
+                              SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            message = QString::fromUtf8(sqlite3_errmsg(raw));
+    } else {
+        message = QString::fromUtf8(sqlite3_errmsg(raw));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+    return message;
+}
+
+QStringList rowsOf(const QString& path, const char* sql)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr);
+    QStringList rows;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        QStringList columns;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i)
+            columns.append(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                                  sqlite3_column_bytes(statement, i)));
+        rows.append(columns.join(u'|'));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+    return rows;
+}
+
+QStringList schemaOf(const QString& path)
+{
+    return rowsOf(path, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
+}
+
+QStringList suitesOf(const QString& path)
+{
+    return rowsOf(path, "SELECT TenantSuiteNo, TenantLastName FROM TenantTable ORDER BY rowid");
+}
+
+// SQLite's case-insensitive comparison stops at a NUL.
+const QString kNulSuite = QStringLiteral("N") + QChar(0) + QStringLiteral("B");
+
+// The delivered file as an earlier build made it, which did not refuse suites differing
+// only in letter case, holding such suites.
+void makeEarlierFile(const QString& path)
+{
+    runAsTool(path, "DROP TRIGGER TenantSuiteNoUniqueOnInsert");
+    runAsTool(path, "DROP TRIGGER TenantSuiteNoUniqueOnUpdate");
+    const QStringList rows{"4b|Adams", "4B|Baker", "C1|Clark", kNulSuite + "|Evans"};
+    for (const QString& row : rows)
+        runAsTool(path, "INSERT INTO TenantTable (TenantSuiteNo, TenantLastName) VALUES (?1, ?2)",
+                  row.split(u'|'));
+    QCOMPARE(suitesOf(path), rows);
 }
 
 long errorOf(const std::function<void()>& body)
@@ -124,6 +195,138 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), junk);
         QCOMPARE(QFileInfo(env.databasePath()).lastModified(), stamp);
+    }
+
+    void anEarlierFileIsBroughtUpToDateOnceAndKeepsItsRows()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        makeEarlierFile(env.databasePath());
+        const QStringList delivered = schemaOf(QStringLiteral(SK_EMPTY_DATABASE));
+        QVERIFY(schemaOf(env.databasePath()) != delivered);
+
+        db::openConnection();
+        db::CloseDatabase();
+        QCOMPARE(schemaOf(env.databasePath()), delivered);
+        QCOMPARE(suitesOf(env.databasePath()),
+                 (QStringList{"4b|Adams", "4B|Baker", "C1|Clark", kNulSuite + "|Evans"}));
+        // Up to date: opening again writes nothing (the header's change counter included).
+        const QByteArray before = sk::test::readFile(env.databasePath());
+        db::openConnection();
+        db::openTenantRecordset(f::AllTenantsByLastName, Kind::Text);
+        QCOMPARE(db::rsTenant->recordCount(), 4);
+        db::CloseDatabase();
+        QCOMPARE(sk::test::readFile(env.databasePath()), before);
+        QCOMPARE(rowsOf(env.databasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
+    }
+
+    void checksDroppedWhileTheProgramRunsAreMadeAgain()
+    {
+        // The program keeps its handle on the file between openings, and reads the schema
+        // again only when it changed: then inside the read that opening a recordset makes.
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        const QString path = env.databasePath();
+        storeTenant("C1", "Clark");
+        runAsTool(path, "DROP TRIGGER TenantSuiteNoUniqueOnInsert");
+        runAsTool(path, "DROP TRIGGER TenantSuiteNoUniqueOnUpdate");
+        QCOMPARE(errorOf([] { storeTenant("c1", "Dunn"); }), sk::kDuplicateKey);
+        QCOMPARE(suitesOf(path), QStringList{"C1|Clark"});
+        QCOMPARE(schemaOf(path), schemaOf(QStringLiteral(SK_EMPTY_DATABASE)));
+    }
+
+    // Searches ignore letter case, so a suite equal to a stored one but for case is a
+    // duplicate for every writer, the program and the sqlite3 tool alike; a file holding
+    // both spellings from an earlier build still takes every other change.
+    void suitesDifferingOnlyInCaseAreRefused_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("tenant"); // a new one (Dunn) is added, another saved
+        QTest::addColumn<QString>("suite");
+        QTest::addColumn<bool>("refused");
+        for (const char* writer : {"program", "tool"}) {
+            QTest::addRow("%s: new, another's in lower case", writer) << writer << "Dunn"
+                                                                      << "c1" << true;
+            QTest::addRow("%s: new, another's exactly", writer) << writer << "Dunn"
+                                                                << "4B" << true;
+            QTest::addRow("%s: new, a free suite", writer) << writer << "Dunn"
+                                                           << "C2" << false;
+            QTest::addRow("%s: renamed to another's in other case", writer) << writer << "Evans"
+                                                                            << "c1" << true;
+            QTest::addRow("%s: renamed to its own in other case", writer) << writer << "Clark"
+                                                                          << "c1" << false;
+            QTest::addRow("%s: saved keeping a suite held twice", writer) << writer << "Adams"
+                                                                          << "4b" << false;
+            QTest::addRow("%s: renamed to the other spelling", writer) << writer << "Adams"
+                                                                       << "4B" << true;
+            QTest::addRow("%s: new, another's up to a NUL", writer)
+                << writer << "Dunn" << QString(kNulSuite).replace(u'B', u'C') << false;
+            QTest::addRow("%s: new, another's with a NUL in lower case", writer)
+                << writer << "Dunn" << kNulSuite.toLower() << true;
+        }
+    }
+
+    void suitesDifferingOnlyInCaseAreRefused()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, tenant);
+        QFETCH(QString, suite);
+        QFETCH(bool, refused);
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        const QString path = env.databasePath();
+        makeEarlierFile(path);
+        db::openConnection(); // brings the file up to date
+        db::CloseDatabase();
+        QStringList expected = suitesOf(path);
+        const bool adding = tenant == QLatin1String("Dunn");
+        if (!refused) {
+            if (adding)
+                expected.append(suite + "|Dunn");
+            for (QString& row : expected)
+                if (row.endsWith("|" + tenant))
+                    row = suite + "|" + tenant;
+        }
+
+        bool wasRefused = false;
+        if (writer == QLatin1String("tool")) {
+            const QString message =
+                adding ? runAsTool(path,
+                                   "INSERT INTO TenantTable (TenantSuiteNo, TenantLastName) "
+                                   "VALUES (?1, ?2)",
+                                   {suite, tenant})
+                       : runAsTool(path,
+                                   "UPDATE TenantTable SET TenantSuiteNo = ?1, "
+                                   "TenantFirstName = 'Edited' WHERE TenantLastName = ?2",
+                                   {suite, tenant});
+            QVERIFY2(message.isEmpty() ||
+                         message ==
+                             QLatin1String("UNIQUE constraint failed: TenantTable.TenantSuiteNo"),
+                     qPrintable(message));
+            wasRefused = !message.isEmpty();
+        } else {
+            // As the tenant screens write: all eighteen fields.
+            const long error = errorOf([&] {
+                db::openConnection();
+                if (adding) {
+                    db::openTenantRecordset(f::TenantTable, Kind::Table);
+                    db::rsTenant->addNew();
+                } else {
+                    db::openTenantRecordset(f::AllTenantsByLastName, Kind::Text);
+                    db::rsTenant->find(sk::criterion(f::TenantLastName, tenant));
+                }
+                for (const QString& field : f::tenantFields())
+                    db::rsTenant->setValue(field, field == f::TenantSuiteNo    ? suite
+                                                  : field == f::TenantLastName ? tenant
+                                                                               : QString());
+                db::rsTenant->update();
+            });
+            db::CloseDatabase();
+            QVERIFY(error == 0 || error == sk::kDuplicateKey);
+            wasRefused = error == sk::kDuplicateKey;
+        }
+        QCOMPARE(wasRefused, refused);
+        QCOMPARE(suitesOf(path), expected);
     }
 
     void emptyAndGenericErrorMessages()

@@ -134,7 +134,7 @@ private slots:
         QVERIFY(summaryObjects(env.databasePath()).isEmpty());
 
         db::openConnection();
-        QVERIFY(db::pendingUpgrades(*db::dbConnection).isEmpty());
+        QVERIFY(db::missingUpgrades(*db::dbConnection).isEmpty());
         db::CloseDatabase();
 
         QCOMPARE(summaryObjects(env.databasePath()),
@@ -296,7 +296,7 @@ private slots:
             raw(path, QStringLiteral("SELECT type, name FROM sqlite_master ORDER BY 2"));
 
         db::openConnection();
-        QVERIFY(!db::pendingUpgrades(*db::dbConnection).isEmpty());
+        QVERIFY(!db::missingUpgrades(*db::dbConnection).isEmpty());
         const sk::vehicles::VehicleFinder finder = sk::vehicles::loadVehicles(db::dbConnection);
         db::CloseDatabase();
         QCOMPARE(raw(path, QStringLiteral("SELECT type, name FROM sqlite_master ORDER BY 2")),

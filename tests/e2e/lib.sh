@@ -128,14 +128,47 @@ e2e_focus() {
     sleep 0.2
 }
 
+# The pace: E2E_KEY_DELAY / E2E_TYPE_DELAY milliseconds between keys, E2E_KEY_PAUSE /
+# E2E_TYPE_PAUSE seconds after each call.
 e2e_key() {
-    xdotool key --clearmodifiers --delay 60 "$@"
-    sleep 0.3
+    xdotool key --clearmodifiers --delay "${E2E_KEY_DELAY:-60}" "$@"
+    sleep "${E2E_KEY_PAUSE:-0.3}"
 }
 
 e2e_type() {
-    xdotool type --clearmodifiers --delay 40 "$1"
-    sleep 0.2
+    xdotool type --clearmodifiers --delay "${E2E_TYPE_DELAY:-40}" "$1"
+    sleep "${E2E_TYPE_PAUSE:-0.2}"
+}
+
+# Message boxes are dialogs titled like the main window: the ids of a process's boxes.
+e2e_message_boxes() {
+    local pid=$1 w
+    for w in $(e2e_windows_of "$pid" '^Stallkeeper$'); do
+        [[ $(e2e_window_type "$w") == _NET_WM_WINDOW_TYPE_DIALOG ]] && echo "$w"
+    done
+    return 0
+}
+
+# Waits until a process shows a message box; prints its id.
+e2e_wait_message_box() {
+    local pid=$1 timeout=${2:-10}
+    local end=$((SECONDS + timeout)) box
+    while ((SECONDS < end)); do
+        box=$(e2e_message_boxes "$pid" | tail -n1)
+        [[ -n "$box" ]] && { echo "$box"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until no window of a process has a title that matches.
+e2e_wait_gone() {
+    local pid=$1 name=$2 timeout=${3:-10}
+    local end=$((SECONDS + timeout))
+    while [[ -n "$(e2e_windows_of "$pid" "$name")" ]]; do
+        ((SECONDS < end)) || return 1
+        sleep 0.1
+    done
 }
 
 # Copies the text of the focused message box (Ctrl+C on a message box copies its title

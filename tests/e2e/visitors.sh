@@ -8,13 +8,7 @@ e2e_start_x
 e2e_make_program_folder
 e2e_skip_quickstart
 
-# Message boxes are dialogs titled like the main window; this finds the box.
-message_box() {
-    local w
-    for w in $(e2e_windows_of "$pid" '^Stallkeeper$'); do
-        [[ $(e2e_window_type "$w") == _NET_WM_WINDOW_TYPE_DIALOG ]] && echo "$w"
-    done
-}
+message_box() { e2e_message_boxes "$pid"; }
 stored() {
     sqlite3 -separator '|' "$E2E_PROG/SK.mdb" \
         "SELECT TenantSuiteNo, VisitorParkingVehPlateNo, VisitorParkingVehColor,

@@ -18,39 +18,17 @@ sqlite3 "$db" "INSERT INTO TenantTable (TenantSuiteNo, TenantLastName, TenantPri
                INSERT INTO TenantTable (TenantSuiteNo, TenantLastName, TenantAltParkVehPlateNo)
                VALUES ('2', 'Baker', 'WF 10');"
 
-# Message boxes are dialogs titled like the main window.
-message_box() {
-    local w
-    for w in $(e2e_windows_of "$pid" '^Stallkeeper$'); do
-        [[ $(e2e_window_type "$w") == _NET_WM_WINDOW_TYPE_DIALOG ]] && echo "$w"
-    done
-    return 0
-}
-wait_message_box() {
-    local end=$((SECONDS + ${1:-10})) box
-    while ((SECONDS < end)); do
-        box=$(message_box | tail -n1)
-        [[ -n "$box" ]] && { echo "$box"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
+message_box() { e2e_message_boxes "$pid"; }
 # Answers the message box with Enter after checking its text.
 expect_message() {
     local want=$1 box text
-    box=$(wait_message_box) || fail "no message box (wanted: $want)"
+    box=$(e2e_wait_message_box "$pid") || fail "no message box (wanted: $want)"
     e2e_focus "$box"
     text=$(e2e_message_text)
     grep -qxF "$want" <<<"$text" || fail "message: $(tr '\n' '|' <<<"$text"), wanted: $want"
     e2e_key Return
 }
-wait_gone() {
-    local name=$1 end=$((SECONDS + ${2:-10}))
-    while [[ -n "$(e2e_windows_of "$pid" "$name")" ]]; do
-        ((SECONDS < end)) || fail "window $name stayed open"
-        sleep 0.2
-    done
-}
+wait_gone() { e2e_wait_gone "$pid" "$1" || fail "window $1 stayed open"; }
 wait_file() {
     local file=$1 end=$((SECONDS + ${2:-15}))
     until [[ -s "$file" ]]; do

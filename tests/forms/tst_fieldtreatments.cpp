@@ -223,6 +223,47 @@ private slots:
         QCOMPARE(last->selectedText(), QStringLiteral("Smith"));
     }
 
+    // Coming back to the window is not entering the box: the next key must not replace
+    // the name being edited.
+    void reactivationLeavesTheNameBeingEdited_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("away");
+        for (const char* box : {"txtTenantFirstName", "txtTenantLastName",
+                                "txtTenantOtherFirstName", "txtTenantOtherLastName"}) {
+            QTest::addRow("%s, another window", box) << box << "another window";
+            QTest::addRow("%s, a message box", box) << box << "message box";
+        }
+    }
+
+    void reactivationLeavesTheNameBeingEdited()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, away);
+        sk::test::TestEnv env;
+        TenantForm form;
+        QVERIFY(sk::test::showActive(&form));
+        QLineEdit* name = form.box(qPrintable(box));
+        name->setText("Smith");
+        name->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(name->hasFocus());
+        QCOMPARE(name->selectedText(), QStringLiteral("Smith")); // entering selects
+        name->setCursorPosition(3);                              // the operator edits
+
+        if (away == "another window") {
+            QWidget other;
+            QVERIFY(sk::test::showActive(&other));
+            QVERIFY(sk::test::showActive(&form));
+        } else {
+            sk::test::showAnsweredMessageBox(&form, "Your Record Was Successfully Added");
+        }
+        QTRY_VERIFY(form.isActiveWindow());
+        QTRY_VERIFY(name->hasFocus());
+        QCOMPARE(name->selectedText(), QString());
+        QTest::keyClicks(name, "x");
+        QCOMPARE(name->text(), QStringLiteral("Smixth"));
+    }
+
     void phoneBoxKeepsEveryDigitBeyondItsLimit()
     {
         sk::test::TestEnv env;

@@ -86,9 +86,48 @@ private slots:
     void aReadOnlyFileIsReadButNeverWritten()
     {
         SK_RUN_AS_NOBODY_IF_ROOT();
+        readOnlyFile(false);
+    }
+
+    void aReadOnlyFileOfAnEarlierBuildIsReadButNeverWritten()
+    {
+        SK_RUN_AS_NOBODY_IF_ROOT();
+        readOnlyFile(true);
+    }
+
+    void aReadOnlyFolderIsReadButNeverWritten()
+    {
+        SK_RUN_AS_NOBODY_IF_ROOT();
+        readOnlyFolder(false);
+    }
+
+    void aReadOnlyFolderWithAFileOfAnEarlierBuildIsReadButNeverWritten()
+    {
+        SK_RUN_AS_NOBODY_IF_ROOT();
+        readOnlyFolder(true);
+    }
+
+private:
+    // A file of an earlier build lacks what this build adds when it may write the file.
+    static void makeEarlierBuild(const QString& path)
+    {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(path), &raw), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw,
+                              "DROP TRIGGER TenantSuiteNoUniqueOnInsert;"
+                              "DROP TRIGGER TenantSuiteNoUniqueOnUpdate;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+    }
+
+    static void readOnlyFile(bool earlierBuild)
+    {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         sk::test::storeProbeData();
+        if (earlierBuild)
+            makeEarlierBuild(env.databasePath());
         QVERIFY(QFile::setPermissions(env.databasePath(), kReadOnlyFile));
         const Snapshot before = snapshot(env.databasePath());
 
@@ -112,13 +151,14 @@ private slots:
         QCOMPARE(snapshot(elsewhere.filePath("SK.bak")).bytes, before.bytes);
     }
 
-    void aReadOnlyFolderIsReadButNeverWritten()
+    static void readOnlyFolder(bool earlierBuild)
     {
         // The file may be written, but the journal that makes a write safe cannot be made.
-        SK_RUN_AS_NOBODY_IF_ROOT();
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         sk::test::storeProbeData();
+        if (earlierBuild)
+            makeEarlierBuild(env.databasePath());
         QVERIFY(QFile::setPermissions(env.programFolder(), kReadOnlyFolder));
         const Snapshot before = snapshot(env.databasePath());
 

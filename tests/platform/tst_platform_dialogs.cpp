@@ -2,11 +2,13 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalRunner.h"
 #include "platform/ToolbarCustomizeDialog.h"
 
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 using sk::FileDialog;
 using sk::MessageBox;
@@ -55,6 +57,56 @@ private slots:
         QCOMPARE(FileDialog::getSaveFileName(nullptr, o).value(),
                  QStringLiteral("/data/office/copy.bak"));
         QCOMPARE(FileDialog::shownDialogs().size(), 2);
+    }
+
+    // The offscreen platform gives the keyboard to no window when one closes, as openbox
+    // did when a dialog closed right behind its message box: the runner must do it.
+    void theKeyboardGoesBackWhereItWas_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("mainGetsItBack");
+        QTest::newRow("dialog closed behind its message box") << "dialog after message" << true;
+        QTest::newRow("dialog closed by its button") << "dialog" << true;
+        QTest::newRow("message box of the main window") << "message" << true;
+        QTest::newRow("dialog of a dialog, both closed") << "nested" << true;
+        QTest::newRow("a window shown from the dialog keeps it") << "new window" << false;
+    }
+
+    void theKeyboardGoesBackWhereItWas()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, mainGetsItBack);
+        QWidget main;
+        main.setWindowTitle("Stallkeeper");
+        QVERIFY(sk::test::showActive(&main));
+        QDialog dialog(&main);
+        QDialog inner(&dialog);
+        QWidget report;
+
+        if (path == "message") {
+            sk::test::showAnsweredMessageBox(&main, "Backup Completed Successfully");
+        } else {
+            QTimer::singleShot(0, &dialog, [&] {
+                if (path == "dialog after message") {
+                    sk::test::showAnsweredMessageBox(&dialog, "Your Record Was Successfully Added");
+                } else if (path == "nested") {
+                    QTimer::singleShot(0, &inner, [&] {
+                        dialog.hide(); // the inner one unloads its owner, as a search does
+                        inner.accept();
+                    });
+                    sk::runModal(&inner);
+                } else if (path == "new window") {
+                    report.show();
+                    dialog.hide();
+                    return;
+                }
+                dialog.accept();
+            });
+            sk::runModal(&dialog);
+        }
+        QVERIFY(!dialog.isVisible());
+        QWidget* expected = mainGetsItBack ? &main : &report;
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), expected, 2000);
     }
 
     void layoutKeepsKnownKeysOnceAndSeparators()

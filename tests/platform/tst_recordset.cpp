@@ -50,6 +50,17 @@ void addTenant(Recordset& rs, const QString& suite, const QString& lastName,
     rs.update();
 }
 
+// The empty data file with a tenant of each last name (and a suite of the same name), open.
+std::shared_ptr<Connection> withTenants(const sk::test::TestEnv& env, const QStringList& names)
+{
+    env.installEmptyDatabase();
+    auto connection = openDatabase(env.databasePath());
+    auto table = openOn(connection, "TenantTable", Kind::Table);
+    for (const QString& name : names)
+        addTenant(*table, name, name);
+    return connection;
+}
+
 // Runs body and returns the number of the DbError it throws (0 when it throws none).
 template <typename F> long errorOf(F&& body)
 {
@@ -711,6 +722,197 @@ private slots:
             same(*a, *b, c.field);
         }
         QVERIFY(found > 20);
+    }
+
+    // Moves, finds, deletes and adds in sequence, unlisted and listed alike, ending on a row,
+    // a gap left by a delete, before the first or past the last row, or with no rows left.
+    // Steps: F L N P first, last, next, previous; D delete; R requery; ?Name find by last
+    // name; +Name add; =Name rename the current row. A step ending in ! must fail with 3021.
+    void movesFindsAndDeletesInSequence_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("state"); // bof eof position last-name count; - unreadable
+
+        QTest::newRow("opened") << ""
+                                << "0 0 1 Adams 3";
+        QTest::newRow("last") << "L"
+                              << "0 0 3 Carter 3";
+        QTest::newRow("past the end") << "L N N!"
+                                      << "0 1 -1 - 3";
+        QTest::newRow("back from the end") << "L N P"
+                                           << "0 0 3 Carter 3";
+        QTest::newRow("before the first") << "P P!"
+                                          << "1 0 -1 - 3";
+        QTest::newRow("back from before the first") << "P N"
+                                                    << "0 0 1 Adams 3";
+        QTest::newRow("gap") << "N D D!"
+                             << "0 0 -1 - 2";
+        QTest::newRow("next after a gap") << "N D N"
+                                          << "0 0 2 Carter 2";
+        QTest::newRow("previous after a gap") << "N D P"
+                                              << "0 0 1 Adams 2";
+        QTest::newRow("gap at the end, next") << "L D N"
+                                              << "0 1 -1 - 2";
+        QTest::newRow("gap at the end, previous") << "L D P"
+                                                  << "0 0 2 Baker 2";
+        QTest::newRow("gap at the start, previous") << "D P"
+                                                    << "1 0 -1 - 2";
+        QTest::newRow("gap at the start, next") << "D N"
+                                                << "0 0 1 Baker 2";
+        QTest::newRow("all deleted") << "D N D N D N N! P!"
+                                     << "1 1 -1 - 0";
+        QTest::newRow("all deleted, back") << "D N D N D P"
+                                           << "1 1 -1 - 0";
+        QTest::newRow("first after a gap") << "N D F"
+                                           << "0 0 1 Adams 2";
+        QTest::newRow("last after a gap") << "N D L"
+                                          << "0 0 2 Carter 2";
+        QTest::newRow("find from a gap") << "N D ?Carter"
+                                         << "0 0 2 Carter 2";
+        QTest::newRow("find from a gap looks forward only") << "N D ?Adams"
+                                                            << "0 1 -1 - 2";
+        QTest::newRow("find from a gap at the end") << "L D ?Adams!"
+                                                    << "0 0 -1 - 2";
+        QTest::newRow("requery after a gap") << "N D R"
+                                             << "0 0 1 Adams 2";
+        QTest::newRow("find") << "?Baker"
+                              << "0 0 2 Baker 3";
+        QTest::newRow("find counts the current row") << "?Baker ?Baker"
+                                                     << "0 0 2 Baker 3";
+        QTest::newRow("find looks forward only") << "?Baker ?Adams"
+                                                 << "0 1 -1 - 3";
+        QTest::newRow("find from the last row") << "L ?Adams"
+                                                << "0 1 -1 - 3";
+        QTest::newRow("find, listed") << "N ?Baker"
+                                      << "0 0 2 Baker 3";
+        QTest::newRow("no match") << "?Nobody N!"
+                                  << "0 1 -1 - 3";
+        QTest::newRow("back from no match") << "?Nobody P"
+                                            << "0 0 3 Carter 3";
+        QTest::newRow("requery after no match") << "?Nobody R ?Carter"
+                                                << "0 0 3 Carter 3";
+        QTest::newRow("added") << "+Aaron"
+                               << "0 0 4 Aaron 4";
+        QTest::newRow("added, first") << "+Aaron F"
+                                      << "0 0 1 Adams 4";
+        QTest::newRow("added, last") << "+Aaron L"
+                                     << "0 0 4 Aaron 4";
+        QTest::newRow("added, previous") << "+Aaron P"
+                                         << "0 0 3 Carter 4";
+        QTest::newRow("added when listed, previous") << "N +Aaron P"
+                                                     << "0 0 3 Carter 4";
+        QTest::newRow("added, found from itself") << "+Aaron ?Aaron"
+                                                  << "0 0 4 Aaron 4";
+        QTest::newRow("added, found from the first") << "+Aaron F ?Aaron"
+                                                     << "0 0 4 Aaron 4";
+        QTest::newRow("added, deleted") << "+Aaron D P"
+                                        << "0 0 3 Carter 3";
+        QTest::newRow("added, requeried among the others") << "+Aaron R"
+                                                           << "0 0 1 Aaron 4";
+        QTest::newRow("renamed keeps its place") << "N =Zed"
+                                                 << "0 0 2 Zed 3";
+        QTest::newRow("renamed, then next") << "=Zed N"
+                                            << "0 0 2 Baker 3";
+        QTest::newRow("rename in a gap") << "N D =Zed!"
+                                         << "0 0 -1 - 2";
+    }
+    void movesFindsAndDeletesInSequence()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, state);
+        sk::test::TestEnv env;
+        auto rs = openOn(withTenants(env, {"Carter", "Adams", "Baker"}), kByLastName);
+        for (QString step : steps.split(' ', Qt::SkipEmptyParts)) {
+            const bool fails = step.endsWith('!');
+            if (fails)
+                step.chop(1);
+            const QString name = step.mid(1);
+            const long error = errorOf([&] {
+                switch (step[0].toLatin1()) {
+                case 'F':
+                    return rs->moveFirst();
+                case 'L':
+                    return rs->moveLast();
+                case 'N':
+                    return rs->moveNext();
+                case 'P':
+                    return rs->movePrevious();
+                case 'D':
+                    return rs->deleteCurrent();
+                case 'R':
+                    return rs->requery();
+                case '?':
+                    return rs->find(sk::criterion("TenantLastName", name));
+                case '+':
+                    return addTenant(*rs, name, name);
+                case '=':
+                    rs->setValue("TenantLastName", name);
+                    return rs->update();
+                }
+                QFAIL(qPrintable("unknown step " + step));
+            });
+            QVERIFY2(error == (fails ? sk::kNoCurrentRecord : 0), qPrintable(step));
+        }
+        const long unreadable = errorOf([&] { rs->text("TenantLastName"); });
+        const QString current = unreadable ? QStringLiteral("-") : rs->text("TenantLastName");
+        QCOMPARE(unreadable == 0 || unreadable == sk::kNoCurrentRecord, true);
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(int(rs->bof()))
+                     .arg(int(rs->eof()))
+                     .arg(rs->absolutePosition())
+                     .arg(current)
+                     .arg(rs->recordCount()),
+                 state);
+    }
+
+    // A row another program deleted while the recordset stood on it: an edit must fail as
+    // on a deleted row, and never land on another tenant.
+    void anEditOfARowDeletedMeanwhileChangesNoOtherRow_data()
+    {
+        QTest::addColumn<QString>("reach"); // how the recordset came to the row
+        QTest::addColumn<QString>("victim");
+        QTest::newRow("found, not listed") << "find"
+                                           << "Baker";
+        QTest::newRow("moved to, listed") << "next"
+                                          << "Baker";
+        QTest::newRow("added, not listed") << "add"
+                                           << "Aaron";
+        QTest::newRow("last, not listed") << "last"
+                                          << "Carter";
+    }
+    void anEditOfARowDeletedMeanwhileChangesNoOtherRow()
+    {
+        QFETCH(QString, reach);
+        QFETCH(QString, victim);
+        sk::test::TestEnv env;
+        auto rs = openOn(withTenants(env, {"Adams", "Baker", "Carter"}), kByLastName);
+        if (reach == "find")
+            rs->find(sk::criterion("TenantLastName", victim));
+        else if (reach == "next")
+            rs->moveNext();
+        else if (reach == "add")
+            addTenant(*rs, victim, victim);
+        else
+            rs->moveLast();
+        QCOMPARE(rs->text("TenantLastName"), victim);
+
+        auto other = openDatabase(env.databasePath());
+        QCOMPARE(sqlite3_exec(other->handle(),
+                              ("DELETE FROM TenantTable WHERE TenantLastName = '" + victim + "'")
+                                  .toUtf8()
+                                  .constData(),
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        other->close();
+
+        rs->setValue("TenantLastName", "Edited");
+        QCOMPARE(errorOf([&] { rs->update(); }), sk::kNoCurrentRecord);
+        rs->cancelUpdate();
+
+        QStringList expected{"Adams", "Baker", "Carter"};
+        expected.removeAll(victim);
+        QCOMPARE(column(*openOn(openDatabase(env.databasePath()), kByLastName), "TenantLastName"),
+                 expected);
     }
 
     void rowsAddedByTheRecordsetAreFoundAfterTheOthers()

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
+#include <QTimer>
 
 namespace sk::test {
 
@@ -61,6 +62,23 @@ bool showActive(QWidget* window)
     window->show();
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+void showAnsweredMessageBox(QWidget* parent, const QString& text)
+{
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (box && box->inherits("QMessageBox")) {
+            answer.stop();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    MessageBox::setTestMode(false);
+    MessageBox::show(text, MessageBox::Icon::None, MessageBox::Buttons::Ok, MessageBox::Button::Ok,
+                     parent);
+    MessageBox::setTestMode(true);
 }
 
 } // namespace sk::test

@@ -53,4 +53,8 @@ template <typename T> T* child(QObject* parent, const QString& name)
 // Shows the window and waits until it is active, so that focus-out events happen.
 bool showActive(QWidget* window);
 
+// Shows a real message box over parent, in its own modal loop, and presses OK as soon as it
+// is up. Message boxes are recorded again afterwards, with nothing recorded yet.
+void showAnsweredMessageBox(QWidget* parent, const QString& text);
+
 } // namespace sk::test

@@ -269,6 +269,26 @@ private slots:
                            complete(tenant("4C", "Baker", {{fields::TenantFirstName, "John"}}))}));
     }
 
+    void suiteStoredInLowerCaseIsADuplicate()
+    {
+        // As the browser's Enter stores it, untidied; every search would find only one of
+        // the two.
+        TestEnv env;
+        env.installEmptyDatabase();
+        storeTenants({tenant("4b", "Adams")});
+        frmTenant form;
+        QVERIFY(showActive(&form));
+        QLineEdit* suite = lineEdit(&form, "txtTenantSuiteNumber");
+        typeInto(suite, QStringLiteral("4b"));
+        typeInto(lineEdit(&form, "txtTenantLastName"), QStringLiteral("baker"));
+        QTest::mouseClick(button(&form, "cmdTenantAdd"), Qt::LeftButton);
+        QCOMPARE(messageTexts(), QStringList{"Suite number already exists in the tenant database"});
+        QVERIFY(form.isVisible());
+        QCOMPARE(QApplication::focusWidget(), suite);
+        QCOMPARE(suite->selectedText(), QStringLiteral("4B"));
+        QCOMPARE(storedTenants(), QList<Tenant>{complete(tenant("4b", "Adams"))});
+    }
+
     void missingFileKeepsEverythingTyped()
     {
         TestEnv env;

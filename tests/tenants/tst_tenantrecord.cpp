@@ -340,6 +340,46 @@ private slots:
                  (QList<Tenant>{complete(tenant("3", "Adams")), complete(tenant("2", "Baker"))}));
     }
 
+    // Every search ignores letter case: a suite differing from another's only in case could
+    // not be found, so it is a duplicate too, also when Enter saves it untidied.
+    void suiteInAnotherCaseIsADuplicate_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("Enter in the suite box") << "4B"
+                                                << "4b" << true << "4b";
+        QTest::newRow("UpDate, stored in lower case") << "4b"
+                                                      << "4B" << false << "4B";
+    }
+
+    void suiteInAnotherCaseIsADuplicate()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(QString, selected);
+        TestEnv env;
+        env.installEmptyDatabase();
+        storeTenants({tenant("1", "Adams"), tenant(stored, "Baker")});
+        frmTenantRecord form;
+        QVERIFY(form.load());
+        QVERIFY(showActive(&form));
+        QLineEdit* suite = lineEdit(&form, "txtTenantSuiteNumber");
+        typeInto(suite, typed);
+        if (enter)
+            QTest::keyClick(suite, Qt::Key_Return);
+        else
+            QTest::mouseClick(button(&form, "cmdUpdate"), Qt::LeftButton);
+        QCOMPARE(messageTexts(), QStringList{"Suite number already exists in the tenant database"});
+        QCOMPARE(QApplication::focusWidget(), suite);
+        QCOMPARE(suite->selectedText(), selected);
+        QCOMPARE(editState(form), QStringLiteral("unsaved"));
+        QCOMPARE(storedTenants(), (QList<Tenant>{complete(tenant("1", "Adams")),
+                                                 complete(tenant(stored, "Baker"))}));
+    }
+
     void deleteAskedAndAnswered()
     {
         TestEnv env;

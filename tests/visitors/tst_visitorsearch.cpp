@@ -338,6 +338,74 @@ private slots:
         QVERIFY2(elapsed >= 0 && elapsed < 1000, qPrintable(QString::number(elapsed)));
     }
 
+    // A visit that cannot be read as it scrolls into view is reported once, as the other
+    // screens report a failure, and no row stands in the grid for it or the visits after it.
+    void anUnreadableVisitIsReportedOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("visits deleted by another program") << "delete"
+                                                           << "The database appears to be empty";
+        QTest::newRow("file locked by another program")
+            << "lock"
+            << "Error Code: 5\r\nDescription: database is locked\r\nSource: SQLite";
+    }
+
+    void anUnreadableVisitIsReportedOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        const int count = 30;
+        const int readable = 20;
+        QList<Visit> visits;
+        for (int i = 0; i < count; ++i)
+            visits.append({QDate(2004, 1, 1).addDays(i), QTime(10, 0), QString::number(i), "BULK",
+                           "Grey", "Lada"});
+        sk::test::storeVisits(visits);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(env.databasePath()), &other), SQLITE_OK);
+
+        env.onModal(drive([&](QDialog* d) {
+            search(d, "BULK");
+            grid(d)->repaint(); // the first screenful is read
+            QCOMPARE(rowTexts(d, 0)[0], QStringLiteral("0"));
+            if (fault == "delete") {
+                QCOMPARE(sqlite3_exec(other,
+                                      "DELETE FROM VisitorParking "
+                                      "WHERE CAST(TenantSuiteNo AS INTEGER) >= 20",
+                                      nullptr, nullptr, nullptr),
+                         SQLITE_OK);
+            } else {
+                QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                         SQLITE_OK);
+                // The operator reads the message; meanwhile the other program is done.
+                MessageBox::setOnShow([other](const MessageBox::Shown&) {
+                    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                });
+            }
+            grid(d)->scrollToBottom();
+            grid(d)->repaint();
+            QTRY_COMPARE(grid(d)->model()->rowCount(), readable);
+            grid(d)->scrollToTop();
+            grid(d)->repaint();
+            QStringList wrong;
+            for (int row = 0; row < grid(d)->model()->rowCount(); ++row) {
+                const QStringList cells = rowTexts(d, row);
+                if (cells[0] != QString::number(row) || cells[3] != QLatin1String("BULK"))
+                    wrong.append(QString::number(row) + ": " + cells.join('|'));
+            }
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+            QCOMPARE(MessageBox::shownMessages().size(), 1);
+            QCOMPARE(MessageBox::shownMessages()[0].text, message);
+            QVERIFY(button(d, "cmdPrint")->isEnabled()); // Print keeps its state
+        }));
+        sk::commands::showVisitorSearch(nullptr);
+        sqlite3_close(other);
+        QCOMPARE(env.modalTitles(), QStringList{kTitle});
+    }
+
     void aMissingDataFileKeepsTheDialogFromOpening()
     {
         sk::test::TestEnv env; // no data file

@@ -1,0 +1,85 @@
+#include "platform/SqlDialect.h"
+
+#include <QLocale>
+
+namespace sk {
+
+namespace {
+
+// NOCASE folds A to Z only.
+QString foldAscii(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+} // namespace
+
+QString SqlDialect::identifier(const QString& name) const
+{
+    QString escaped = name;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+QString SqlDialect::parameter(int number) const
+{
+    return u'?' + QString::number(number);
+}
+
+QString SqlDialect::rowKey() const
+{
+    return QStringLiteral("rowid");
+}
+
+QString SqlDialect::byKeyOnly(const QString& table) const
+{
+    return table + QStringLiteral(" NOT INDEXED");
+}
+
+QString SqlDialect::caseless(const QString& expression) const
+{
+    return expression + QStringLiteral(" COLLATE NOCASE");
+}
+
+CaselessMatch SqlDialect::caselessMatch(const QString& field, const QString& value) const
+{
+    // Letters outside A to Z match in either case through their locale upper- and
+    // lower-case forms, so the case-insensitive indexes still serve the lookup.
+    const QLocale locale;
+    CaselessMatch match{field, {}, value.contains(QChar(0))};
+    QStringList folded;
+    for (const QString& s : {value, locale.toUpper(value), locale.toLower(value)}) {
+        const QString f = foldAscii(s);
+        if (!folded.contains(f)) {
+            folded.append(f);
+            match.values.append(s);
+        }
+    }
+    return match;
+}
+
+QString SqlDialect::condition(const CaselessMatch& match, int first) const
+{
+    QStringList parameters;
+    QStringList lowered;
+    for (qsizetype i = 0; i < match.values.size(); ++i) {
+        parameters.append(parameter(first + int(i)));
+        lowered.append(QStringLiteral("lower(%1)").arg(parameters.last()));
+    }
+    const QString column = identifier(match.field);
+    const QString test = caseless(column) + QStringLiteral(" IN (%1)").arg(parameters.join(u','));
+    // NOCASE stops comparing at a NUL character, so "A<NUL>B" would equal "A<NUL>C". Only a
+    // value holding a NUL can be fooled that way (a stored NUL never equals a letter); for
+    // it, lower() folds the same letters but keeps the whole text. The index still serves
+    // the first test, and other values skip the per-row lower().
+    if (!match.wholeText)
+        return test;
+    return test + QStringLiteral(" AND lower(%1) IN (%2)").arg(column, lowered.join(u','));
+}
+
+} // namespace sk

@@ -1,0 +1,37 @@
+#pragma once
+
+// Internal to src/platform: how the engine beneath the recordsets spells what their
+// statements need. Everything engine-specific in the statements' text is here, so the
+// statement builders stay the same for any engine.
+
+#include <QString>
+#include <QStringList>
+
+namespace sk {
+
+// A comparison ignoring letter case: the field and the values bound for it, one of which
+// the field must equal.
+struct CaselessMatch {
+    QString field;
+    QStringList values;
+    bool wholeText = false; // also compared as a whole text, past any NUL
+};
+
+// SQLite's: double-quoted identifiers, numbered parameters, NOCASE comparisons.
+class SqlDialect {
+public:
+    QString identifier(const QString& name) const;
+    QString parameter(int number) const;
+    // The hidden integer key every row has.
+    QString rowKey() const;
+    // A table read by its key alone, whatever indexes the condition could use.
+    QString byKeyOnly(const QString& table) const;
+    // `expression` as an operand of ordering and of <, =, > ignoring letter case.
+    QString caseless(const QString& expression) const;
+    // The match for a field equal to `value` in any letter case.
+    CaselessMatch caselessMatch(const QString& field, const QString& value) const;
+    // The condition for `match`, its values bound from parameter `first` on.
+    QString condition(const CaselessMatch& match, int first) const;
+};
+
+} // namespace sk
