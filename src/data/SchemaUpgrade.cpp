@@ -1,11 +1,10 @@
 #include "data/SchemaUpgrade.h"
 
 #include "data/VisitorPlates.h"
+#include "platform/Query.h"
 #include "platform/SqliteSupport.h"
 
 #include <QStringList>
-
-#include <sqlite3.h>
 
 namespace sk::db {
 
@@ -76,30 +75,22 @@ QStringList missingUpgrades(Connection& connection)
 Connection::UpgradeResult upgradeSchema(Connection& connection)
 {
     using Result = Connection::UpgradeResult;
-    sqlite3* db = connection.handle();
     try {
         if (missingSteps(connection).isEmpty() && hasVisitorPlates(connection))
             return Result::UpToDate;
-        if (sqlite3_db_readonly(db, "main") == 1)
+        if (connection.isReadOnly())
             return Result::NotNow;
-        // A savepoint also works inside a transaction already under way, whose end then
-        // commits the steps; on its own it is a transaction of its own.
-        connection.prepare(QStringLiteral("SAVEPOINT schema_upgrade")).step();
-    } catch (const DbError&) {
-        return Result::NotNow;
-    }
-    try {
-        // Under the savepoint: another program may have made the steps meanwhile.
+        // Also a part of a transaction already under way, whose end then commits the steps.
+        WriteTransaction transaction(connection);
+        // Asked again under the write lock: another program may have made them meanwhile.
         for (const Step* step : missingSteps(connection))
             connection.prepare(QString::fromLatin1(step->sql)).step();
         if (!hasVisitorPlates(connection))
             addVisitorPlates(connection);
-        connection.prepare(QStringLiteral("RELEASE schema_upgrade")).step();
+        transaction.commit();
         return Result::Upgraded;
     } catch (const DbError&) {
-        sqlite3_exec(db, "ROLLBACK TO schema_upgrade; RELEASE schema_upgrade", nullptr, nullptr,
-                     nullptr);
-        return Result::NotNow;
+        return Result::NotNow; // undone, if begun
     }
 }
 
