@@ -157,11 +157,10 @@ private slots:
         QStringList pages;
         for (const QUrl& url : engine.files(docs.first(), QString(), "html"))
             pages.append(url.fileName());
-        for (const char* page :
-             {"index.html", "getting-started.html", "main-window.html", "tenant-add.html",
-              "tenant-records.html", "tenant-search.html", "visitor-add.html",
-              "visitor-search.html", "find-vehicle.html", "reports.html", "backup.html",
-              "restore.html"})
+        for (const char* page : {"index.html", "getting-started.html", "main-window.html",
+                                 "tenant-add.html", "tenant-records.html", "tenant-search.html",
+                                 "visitor-add.html", "visitor-search.html", "find-vehicle.html",
+                                 "reports.html", "backup.html", "restore.html"})
             QVERIFY2(pages.contains(QLatin1String(page)), page);
         // Restoring is copying the backup back over the data file with the program closed.
         const QUrl restore("qthelp://" + docs.first() + "/doc/pages/restore.html");
