@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <optional>
 
+class QString;
 class QWidget;
 struct ChosenVehicle;
 

@@ -7,23 +7,40 @@
 
 #include "ui_frmFindVehicle.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QThread>
+#include <QSemaphore>
+#include <QThreadPool>
 
 namespace db = sk::db;
 
 namespace {
 constexpr int kShownRows = 200;
 constexpr int kVisibleRows = 12;
+
+// One thread reads for every Find Vehicle: a thread of its own each time may be given a
+// memory pool of its own, and each reading would then leave the plates' worth of memory
+// behind instead of using what the one before gave back.
+QThreadPool& reader()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(1);
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return *pool;
+}
 } // namespace
 
-// What the reading thread hands over; the dialog looks at it only once the thread is done.
+// What the reading hands over; the dialog looks at it only once `done` has been released.
 struct frmFindVehicle::Reading {
     std::shared_ptr<sk::Connection> connection;
     std::optional<sk::vehicles::VehicleFinder> finder;
     std::optional<sk::DbError> error;
+    QSemaphore done;
 };
 
 frmFindVehicle::frmFindVehicle(QWidget* parent)
@@ -44,10 +61,9 @@ frmFindVehicle::frmFindVehicle(QWidget* parent)
 
 frmFindVehicle::~frmFindVehicle()
 {
-    if (m_reader) {
-        m_reader->wait();
-        delete m_reader;
-    }
+    // The reading tells this dialog when it is done: it must not outlive it.
+    if (m_reading)
+        m_reading->done.acquire();
 }
 
 void frmFindVehicle::setUpGrid()
@@ -96,17 +112,17 @@ bool frmFindVehicle::load()
         return false;
     }
     m_reading = reading;
-    m_reader = QThread::create([reading] {
+    ui->lblMore->setText(QStringLiteral("Reading the plates..."));
+    reader().start([reading, this] {
         try {
             reading->finder = sk::vehicles::loadVehicles(reading->connection);
         } catch (const sk::DbError& error) {
             reading->error = error;
         }
         reading->connection->close();
+        QMetaObject::invokeMethod(this, &frmFindVehicle::loaded, Qt::QueuedConnection);
+        reading->done.release();
     });
-    connect(m_reader, &QThread::finished, this, &frmFindVehicle::loaded);
-    ui->lblMore->setText(QStringLiteral("Reading the plates..."));
-    m_reader->start();
     return true;
 }
 
@@ -117,11 +133,9 @@ void frmFindVehicle::waitUntilLoaded()
 
 void frmFindVehicle::loaded()
 {
-    if (!m_reader)
+    if (!m_reading)
         return;
-    m_reader->wait();
-    delete m_reader;
-    m_reader = nullptr;
+    m_reading->done.acquire();
     const std::shared_ptr<Reading> reading = std::move(m_reading);
     if (reading->error) {
         ui->lblMore->clear();

@@ -12,7 +12,6 @@ class frmFindVehicle;
 }
 class VehicleResultsModel;
 class QModelIndex;
-class QThread;
 
 // What the operator chose to open from Find Vehicle.
 struct ChosenVehicle {
@@ -30,7 +29,7 @@ public:
     // Waits for a reading still under way.
     ~frmFindVehicle() override;
 
-    // Form load: the data file opened, and every plate read on a thread of its own while the
+    // Form load: the data file opened, and every plate read on another thread while the
     // dialog is up, so that typing goes on meanwhile; what was typed is searched once they
     // are in. False when the file could not be opened: the operator has been told, and the
     // dialog is not to be shown. A failure of the reading is told, and closes the dialog.
@@ -56,8 +55,7 @@ private:
 
     std::unique_ptr<Ui::frmFindVehicle> ui;
     VehicleResultsModel* m_results = nullptr;
-    std::shared_ptr<Reading> m_reading; // shared with the thread that reads
-    QThread* m_reader = nullptr;
+    std::shared_ptr<Reading> m_reading; // shared with the reading, until its outcome is shown
     bool m_loaded = false;
     sk::vehicles::VehicleFinder m_finder;
     std::optional<ChosenVehicle> m_chosen;
