@@ -873,28 +873,21 @@ void findVehicleScan(Context& c)
         if (!shown)
             fail("\"" + t.text.toStdString() + "\" did not bring up " + t.plate.toStdString());
     }
-    qsizetype next = 0;
-    qsizetype nextRaw = 0;
-    measure(
-        "find_vehicle.key", c.policy,
-        [&] {
+    // Each side takes the keys of the session in turn.
+    auto typing = [&](const auto& searcher, qsizetype& next) {
+        return [&] {
             const QString& key = keys[next++ % keys.size()];
             const auto start = Clock::now();
-            const sk::vehicles::Found found = finder.find(key, kRows);
+            const sk::vehicles::Found found = searcher.find(key, kRows);
             const double ms = millisecondsSince(start);
             if (found.rows.size() > size_t(kRows))
                 fail("too many rows");
             return ms;
-        },
-        [&] {
-            const QString& key = keys[nextRaw++ % keys.size()];
-            const auto start = Clock::now();
-            const sk::vehicles::Found found = scan.find(key, kRows);
-            const double ms = millisecondsSince(start);
-            if (found.rows.size() > size_t(kRows))
-                fail("too many rows");
-            return ms;
-        });
+        };
+    };
+    qsizetype next = 0;
+    qsizetype nextScanned = 0;
+    measure("find_vehicle.key", c.policy, typing(finder, next), typing(scan, nextScanned));
     // The slowest key of the typing, each key's own median.
     double slowest = 0;
     double slowestScan = 0;

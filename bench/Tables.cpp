@@ -3,7 +3,10 @@
 #include "Scenarios.h"
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -190,68 +193,58 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
         break;
     }
 
-    rows.str("");
-    for (const Row& row : kLookupRows) {
+    // A row of ratios, one cell per file, each "this / that" with both medians; no row when
+    // no file has a figure.
+    using Pair = std::optional<std::pair<double, double>>;
+    auto ratioRow = [&](const std::string& title, int decimals,
+                        const std::function<Pair(const std::string&)>& medians) {
         bool any = false;
         std::ostringstream line;
-        line << "| " << row.title << " |";
+        line << "| " << title << " |";
         for (const std::string& label : labels) {
-            const Figure* f = findFigure(results, label, row.metric);
-            if (f && f->raw && f->raw->median > 0) {
+            const Pair pair = medians(label);
+            if (pair && pair->second > 0) {
                 any = true;
-                line << " **" << fixed(f->program.median / f->raw->median, 1) << "x** ("
-                     << ms(f->program.median) << " / " << ms(f->raw->median) << ") |";
+                line << " **" << fixed(pair->first / pair->second, decimals) << "x** ("
+                     << ms(pair->first) << " / " << ms(pair->second) << ") |";
             } else {
                 line << " |";
             }
         }
         if (any)
             rows << line.str() << "\n";
-    }
+    };
+    auto againstRaw = [&](const char* metric) {
+        return [&results, metric](const std::string& label) -> Pair {
+            const Figure* f = findFigure(results, label, metric);
+            if (!f || !f->raw)
+                return std::nullopt;
+            return std::make_pair(f->program.median, f->raw->median);
+        };
+    };
 
+    rows.str("");
+    for (const Row& row : kLookupRows)
+        ratioRow(row.title, 1, againstRaw(row.metric));
     table("Lookups against raw SQLite (program / raw, median ms)", "Lookup", rows);
 
     for (const Comparison& comparison : kComparisons) {
         rows.str("");
-        for (const Row& row : comparison.rows) {
-            bool any = false;
-            std::ostringstream line;
-            line << "| " << row.title << " |";
-            for (const std::string& label : labels) {
-                const Figure* f = findFigure(results, label, row.metric);
-                if (f && f->raw && f->raw->median > 0) {
-                    any = true;
-                    line << " **" << fixed(f->program.median / f->raw->median, 2) << "x** ("
-                         << ms(f->program.median) << " / " << ms(f->raw->median) << ") |";
-                } else {
-                    line << " |";
-                }
-            }
-            if (any)
-                rows << line.str() << "\n";
-        }
+        for (const Row& row : comparison.rows)
+            ratioRow(row.title, 2, againstRaw(row.metric));
         // The slowest key of a typing session, each key's own median.
-        if (std::string(comparison.rows.front().metric) == "find_vehicle.key") {
-            std::ostringstream line;
-            line << "| The slowest key of the session (its own median) |";
-            bool any = false;
-            for (const std::string& label : labels) {
-                const ScenarioResult* r = scenarioWith(results, label, "find_vehicle.key");
-                const auto own = r ? r->values.find("find_vehicle.key/slowest_ms")
-                                   : std::map<std::string, double>::const_iterator();
-                const auto scan = r ? r->values.find("find_vehicle.key/slowest_scan_ms")
-                                    : std::map<std::string, double>::const_iterator();
-                if (r && own != r->values.end() && scan != r->values.end() && scan->second > 0) {
-                    any = true;
-                    line << " **" << fixed(own->second / scan->second, 2) << "x** ("
-                         << ms(own->second) << " / " << ms(scan->second) << ") |";
-                } else {
-                    line << " |";
-                }
-            }
-            if (any)
-                rows << line.str() << "\n";
-        }
+        if (std::string(comparison.rows.front().metric) == "find_vehicle.key")
+            ratioRow("The slowest key of the session (its own median)", 2,
+                     [&](const std::string& label) -> Pair {
+                         const ScenarioResult* r = scenarioWith(results, label, "find_vehicle.key");
+                         if (!r)
+                             return std::nullopt;
+                         const auto own = r->values.find("find_vehicle.key/slowest_ms");
+                         const auto scan = r->values.find("find_vehicle.key/slowest_scan_ms");
+                         if (own == r->values.end() || scan == r->values.end())
+                             return std::nullopt;
+                         return std::make_pair(own->second, scan->second);
+                     });
         table(comparison.title, comparison.first, rows);
     }
 

@@ -27,28 +27,7 @@ VALUES ('2024-12-30', '09:30:00', '1204', 'WR1-11M'),
 [[ $(sqlite3 "$db" "SELECT count(*) FROM VisitorPlate") == 3 ]] ||
     fail "the tool's inserts were not summed up: $(sqlite3 "$db" "SELECT * FROM VisitorPlate")"
 
-wait_gone() {
-    local name=$1 end=$((SECONDS + ${2:-10}))
-    while [[ -n "$(e2e_windows_of "$pid" "$name")" ]]; do
-        ((SECONDS < end)) || fail "window $name stayed open"
-        sleep 0.2
-    done
-}
-# The text of the focused one-line box: select all and copy (a focused box claims Ctrl+A).
-focused_box_text() {
-    printf '' | xclip -selection clipboard
-    e2e_key ctrl+a ctrl+c
-    xclip -selection clipboard -o 2>/dev/null || true
-}
-expect_focused_text() {
-    local want=$1 what=$2 got end=$((SECONDS + 5))
-    while :; do
-        got=$(focused_box_text)
-        [[ "$got" == "$want" ]] && return 0
-        ((SECONDS < end)) || fail "$what: the box holds '$got', not '$want'"
-        sleep 0.3
-    done
-}
+wait_gone() { e2e_wait_gone "$pid" "$1" || fail "window $1 stayed open"; }
 find_vehicle() {
     e2e_focus "$main"
     e2e_key ctrl+f
@@ -69,7 +48,7 @@ e2e_screenshot find-vehicle
 e2e_key Return
 e2e_wait_window "$pid" '^Tenant Parking Record$' >/dev/null || fail "Enter opened no tenant"
 wait_gone '^Find Vehicle$'
-expect_focused_text 1204 "the tenant found"
+e2e_expect_focused_text 1204 "the tenant found"
 e2e_log "tenant opened from a look-alike plate"
 e2e_key alt+c
 wait_gone '^Tenant Parking Record$'
@@ -82,7 +61,7 @@ e2e_key Return
 search=$(e2e_wait_window "$pid" '^Visitor Parking Search$') || fail "Enter opened no visitor search"
 wait_gone '^Find Vehicle$'
 e2e_focus "$search"
-expect_focused_text "VIS 42" "the visitor search"
+e2e_expect_focused_text "VIS 42" "the visitor search"
 e2e_screenshot find-vehicle-visits
 e2e_key alt+F4
 wait_gone '^Visitor Parking Search$'
