@@ -15,6 +15,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Query.h"
 #include "platform/ReportBinding.h"
 #include "platform/ReportPreview.h"
 #include "tenants/TenantCommands.h"
@@ -46,6 +47,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace bench {
@@ -915,7 +917,7 @@ QString earlierBuildsFile(const Context& c, const QString& copy)
     QFile::remove(copy);
     if (!QFile::copy(q(c.dataFile), copy))
         fail("cannot copy the generated file");
-    if (!needsUpgrade(copy.toStdString())) {
+    if (!earlierBuild(copy.toStdString())) {
         QString drop;
         for (const QString& object : sk::db::visitorPlateObjects()) {
             const qsizetype blank = object.indexOf(u' ');
@@ -927,7 +929,7 @@ QString earlierBuildsFile(const Context& c, const QString& copy)
             sqlite3_open(QFile::encodeName(copy).constData(), &handle) == SQLITE_OK &&
             sqlite3_exec(handle, drop.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(handle);
-        if (!dropped || !needsUpgrade(copy.toStdString()))
+        if (!dropped || !earlierBuild(copy.toStdString()))
             fail("cannot take the summary out of a copy");
     }
     return copy;
@@ -995,29 +997,41 @@ void plateSummary(Context& c)
 
 } // namespace
 
-bool needsUpgrade(const std::string& dataFile)
+namespace {
+// Opened as the program opens it, without its upgrade: nothing is written.
+std::unique_ptr<sk::Connection> openWithoutUpgrade(const std::string& dataFile)
 {
-    // Read only: opened without the program's upgrade.
-    sk::Connection connection;
-    connection.setConnectionString(QStringLiteral("Data Source=") + q(dataFile));
-    connection.setRequiredSchema(sk::db::requiredSchema());
-    connection.open();
-    const bool pending = !sk::db::missingUpgrades(connection).isEmpty();
-    connection.close();
-    return pending;
+    auto connection = std::make_unique<sk::Connection>();
+    connection->setConnectionString(QStringLiteral("Data Source=") + q(dataFile));
+    connection->setRequiredSchema(sk::db::requiredSchema());
+    connection->open();
+    return connection;
+}
+} // namespace
+
+bool earlierBuild(const std::string& dataFile)
+{
+    const auto connection = openWithoutUpgrade(dataFile);
+    return !sk::db::missingUpgrades(*connection).isEmpty();
+}
+
+bool programWouldWrite(const std::string& dataFile)
+{
+    const auto connection = openWithoutUpgrade(dataFile);
+    if (!sk::db::missingUpgrades(*connection).isEmpty())
+        return true;
+    sk::Query unkeyed(*connection, QStringLiteral("SELECT 1 FROM VisitorPlate "
+                                                  "WHERE PlateKey IS NULL LIMIT 1"));
+    return unkeyed.next();
 }
 
 void upgrade(const std::string& dataFile)
 {
-    sk::Connection connection;
-    connection.setConnectionString(QStringLiteral("Data Source=") + q(dataFile));
-    connection.setRequiredSchema(sk::db::requiredSchema());
-    connection.open();
-    sk::db::upgradeSchema(connection);
-    const bool upgraded = sk::db::missingUpgrades(connection).isEmpty();
-    connection.close();
-    if (!upgraded)
+    const auto connection = openWithoutUpgrade(dataFile);
+    sk::db::upgradeSchema(*connection);
+    if (!sk::db::missingUpgrades(*connection).isEmpty())
         fail("could not add what this build adds to " + dataFile);
+    sk::db::fillPlateKeys(*connection);
 }
 
 const std::string& Context::value(const std::string& key) const

@@ -33,10 +33,12 @@ struct Scenario {
     bool asGenerated = false;
 };
 
-// Whether the program would add to this file at its first opening: a file made by an
-// earlier build.
-bool needsUpgrade(const std::string& dataFile);
-// Adds it, as the program's first opening would.
+// Whether this is a file of an earlier build, lacking what this build adds.
+bool earlierBuild(const std::string& dataFile);
+// Whether the program would write to the file when it reads it: a file of an earlier build,
+// or one whose plate keys are still to be stored.
+bool programWouldWrite(const std::string& dataFile);
+// Adds and stores all that, as the program's first opening and reading would.
 void upgrade(const std::string& dataFile);
 
 const std::vector<Scenario>& scenarios();

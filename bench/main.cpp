@@ -120,9 +120,10 @@ int scenarioMain(const std::string& name, int argc, char* argv[], const Argument
         return 1;
     }
     const QString database = folder.filePath(QStringLiteral("SK.mdb"));
-    // The program adds to a file of an earlier build when it first opens it: the shared
-    // generated files are never linked then, only copied.
-    const bool copied = scenario->writes || needsUpgrade(c.dataFile);
+    // The program adds to a file of an earlier build when it first opens it, and stores plate
+    // keys when it reads them: the shared generated files are never linked then, only
+    // copied.
+    const bool copied = scenario->writes || programWouldWrite(c.dataFile);
     const bool placed = copied ? QFile::copy(data.absoluteFilePath(), database)
                                : ::link(QFile::encodeName(data.absoluteFilePath()).constData(),
                                         QFile::encodeName(database).constData()) == 0 ||
@@ -202,7 +203,7 @@ int suiteMain(const Arguments& args)
     QTemporaryDir upgradedFolder(first.absolutePath() + QStringLiteral("/upgraded-XXXXXX"));
     std::map<std::string, std::string> upgraded;
     for (const auto& [label, file] : args.data) {
-        if (upgraded.count(file) || !needsUpgrade(file)) {
+        if (upgraded.count(file) || !programWouldWrite(file)) {
             upgraded.emplace(file, file);
             continue;
         }
