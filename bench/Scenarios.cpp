@@ -5,8 +5,10 @@
 #include "RawSqlite.h"
 
 #include "app/Application.h"
+#include "app/DataFileHold.h"
 #include "app/FindVehicleCommand.h"
 #include "app/ShellCommands.h"
+#include "data/Backups.h"
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "data/SchemaUpgrade.h"
@@ -49,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace bench {
 
@@ -731,7 +734,154 @@ void backup(Context& c)
     printValue("backup.copy", "bytes", double(QFileInfo(source).size()));
 }
 
-// ---- 9. Find Vehicle -----------------------------------------------------------------------
+// ---- 9. The automatic backup, in the background ----------------------------------------------
+
+// The start with a backup due (it begins once the window is up) and with none due, in turn;
+// then the screens' work while backups of the file run back to back, and without.
+void backgroundBackup(Context& c)
+{
+    const QString backups = QDir(c.programFolder).filePath(QStringLiteral("Backups"));
+    const QString today = QDir(backups).filePath(sk::backups::dailyName(QDate::currentDate()));
+    QDir().mkpath(backups);
+    auto due = [&](bool yes) {
+        QFile::remove(today);
+        if (!yes && !QFile::copy(QString::fromStdString(c.databasePath), today))
+            fail("cannot place today's backup");
+    };
+    {
+        const std::vector<std::string> program = {c.self, "startup-child", "--folder",
+                                                  c.programFolder.toStdString()};
+        std::vector<double> withBackup;
+        std::vector<double> without;
+        long rss = 0;
+        for (int round = 0; round < (c.quick ? 1 : 41); ++round) {
+            for (const bool yes : {round % 2 == 0, round % 2 == 1}) {
+                due(yes);
+                const Start s = startOnce(program, false);
+                (yes ? withBackup : without).push_back(s.mainMs);
+                rss = std::max(rss, s.rssKb);
+            }
+        }
+        printResult("background.start", "program", summarize(withBackup));
+        printResult("background.start", "raw", summarize(without));
+        printValue("background.start", "rss_kb", double(rss));
+    }
+
+    sk::DataFileHold hold;
+    bool looping = false;
+    int made = 0;
+    std::string failure;
+    std::vector<double> backupMs;
+    auto began = Clock::now();
+    QObject::connect(&hold, &sk::DataFileHold::automaticBackupFinished,
+                     [&](const sk::backups::Outcome& outcome) {
+                         if (outcome.kind == sk::backups::Outcome::Kind::Made) {
+                             ++made;
+                             backupMs.push_back(millisecondsSince(began));
+                         } else if (outcome.kind == sk::backups::Outcome::Kind::Failed) {
+                             failure = outcome.failure.toStdString();
+                         }
+                         if (!looping)
+                             return;
+                         due(true);
+                         began = Clock::now();
+                         hold.startAutomaticBackup();
+                     });
+    // The screens' operations, each to be timed with no backup running and then while
+    // backups run back to back.
+    struct Operation {
+        std::string metric;
+        std::function<double()> work;
+    };
+    std::vector<Operation> operations;
+    const QString plate = q(c.value("tenant_primary_plate"));
+    operations.push_back({"background.plate", [&] {
+                              const double ms =
+                                  timedCheck([&] { return sk::db::IsPlateRegistered(plate); },
+                                             "IsPlateRegistered: wrong answer");
+                              sk::db::CloseDatabase();
+                              return ms;
+                          }});
+    operations.push_back({"background.browse", [&] {
+                              frmTenantRecord record;
+                              const double ms = timedCheck([&] { return record.load(); },
+                                                           "the tenant browser did not load");
+                              sk::db::CloseDatabase();
+                              return ms;
+                          }});
+    // Loaded afresh each time: the other operations close the shared recordsets.
+    operations.push_back(
+        {"background.visitor_search", [&] {
+             frmVisitorParkingSearch search;
+             if (!search.load())
+                 fail("the visitor search did not load");
+             search.show();
+             settle();
+             child<QLineEdit>(&search, "txtVisitorParkingVehPlateNo")
+                 ->setText(q(c.value("ten_plate")));
+             const auto start = Clock::now();
+             click(&search, "cmdSearch");
+             settle();
+             const double ms = millisecondsSince(start);
+             const int rows =
+                 child<QTableView>(&search, "msgVisitorParkingSearch")->model()->rowCount();
+             if (rows != std::stoi(c.value("ten_visits")))
+                 fail("the visitor search found " + std::to_string(rows));
+             return ms;
+         }});
+    int next = 0;
+    operations.push_back(
+        {"background.add_visitor", [&] {
+             frmVisitorParkingAdd form;
+             form.load();
+             child<QLineEdit>(&form, "txtVisitorParkingVehPlateNo")
+                 ->setText(QStringLiteral("BG %1").arg(++next));
+             MessageBox::clearShown();
+             const auto start = Clock::now();
+             click(&form, "cmdAdd");
+             const double ms = millisecondsSince(start);
+             if (!messageShown(QStringLiteral("Your Record Was Successfully Added")))
+                 fail("the visitor was not added");
+             return ms;
+         }});
+
+    // An operation every 20 ms, as the busy ones below: first with no backup running...
+    for (const Operation& operation : operations) {
+        std::vector<double> samples;
+        while (samples.size() < (c.quick ? 1u : 150u)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            settle();
+            samples.push_back(operation.work());
+        }
+        printResult(operation.metric + ".idle", "program", summarize(samples));
+    }
+    // ...then through two whole backups (copy, sync, check) each, so that every phase of
+    // them is met.
+    for (const Operation& operation : operations) {
+        due(true);
+        looping = true;
+        began = Clock::now();
+        const int until = made + (c.quick ? 0 : 2);
+        hold.startAutomaticBackup();
+        std::vector<double> samples;
+        while (samples.empty() || made < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            settle();
+            if (hold.automaticBackupRunning())
+                samples.push_back(operation.work());
+        }
+        looping = false;
+        hold.stopAutomaticBackup();
+        printResult(operation.metric + ".busy", "program", summarize(samples));
+        if (!failure.empty())
+            fail("the background backup failed: " + failure);
+    }
+    printValue("background.backup", "made", made);
+    if (!backupMs.empty())
+        printResult("background.backup", "program", summarize(backupMs));
+}
+
+// ---- 10. Find Vehicle ----------------------------------------------------------------------
 
 // One character of a plate as an operator may misread it.
 QChar misread(QChar c)
@@ -908,7 +1058,7 @@ void findVehicleScan(Context& c)
     printValue("find_vehicle.key", "keys", double(keys.size()));
 }
 
-// ---- 10. The visitor plate summary ---------------------------------------------------------
+// ---- 11. The visitor plate summary --------------------------------------------------------
 
 // A copy of the data file as a build before the summary made it: when the file has the
 // summary already (made by this build's generator), it is taken out of the copy.
@@ -1053,6 +1203,7 @@ const std::vector<Scenario>& scenarios()
         {"tenant_report", "Tenant Report", tenantReport, false},
         {"adding", "Adding a tenant and a visitor", adding, true},
         {"backup", "Backup", backup, false},
+        {"backup_background", "Automatic backup in the background", backgroundBackup, true},
         {"find_vehicle", "Find Vehicle", findVehicle, false},
         {"find_vehicle_scan", "Find Vehicle's search and a linear scan", findVehicleScan, false},
         {"plate_summary", "The visitor plate summary", plateSummary, true, true},

@@ -301,6 +301,50 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
         }
     }
 
+    // The background backup, on the one file it ran on.
+    for (const std::string& label : labels) {
+        const auto byLabel = results.find(label);
+        if (byLabel == results.end())
+            continue;
+        const auto it = byLabel->second.find("backup_background");
+        if (it == byLabel->second.end() || !it->second.ok)
+            continue;
+        const ScenarioResult& r = it->second;
+        const Row rows[] = {
+            {"background.plate", "IsPlateRegistered, primary plate"},
+            {"background.browse", "Tenant browser: load with the first tenant shown"},
+            {"background.visitor_search", "Visitor search, 10 matches: click to grid painted"},
+            {"background.add_visitor", "Add Visitor: Add click (open, add, update, close)"},
+        };
+        heading("The screens while the automatic backup runs, " + label +
+                " (ms: median, and the slowest of the run)");
+        out << "| Operation | no backup | during backups | slowest, no backup | slowest, "
+               "during backups |\n|---|---:|---:|---:|---:|\n";
+        for (const Row& row : rows) {
+            const auto idle = r.figures.find(std::string(row.metric) + ".idle");
+            const auto busy = r.figures.find(std::string(row.metric) + ".busy");
+            if (idle == r.figures.end() || busy == r.figures.end())
+                continue;
+            out << "| " << row.title << " | " << ms(idle->second.program.median) << " | "
+                << ms(busy->second.program.median) << " | " << ms(idle->second.program.max) << " | "
+                << ms(busy->second.program.max) << " |\n";
+        }
+        const auto start = r.figures.find("background.start");
+        if (start != r.figures.end() && start->second.raw)
+            out << "| Start to main window shown (none due / backup due) | "
+                << ms(start->second.raw->median) << " | " << ms(start->second.program.median)
+                << " | " << ms(start->second.raw->max) << " | " << ms(start->second.program.max)
+                << " |\n";
+        const auto made = r.values.find("background.backup/made");
+        const auto took = r.figures.find("background.backup");
+        if (made != r.values.end() && took != r.figures.end())
+            out << "\nBackups made meanwhile: " << fixed(made->second, 0)
+                << ", each (copy, sync, integrity check, rename) taking "
+                << ms(took->second.program.median)
+                << " ms (median) beside the screens' work. Peak memory of the scenario: "
+                << fixed(double(r.maxRssKb) / 1024.0, 0) << " MB.\n";
+    }
+
     const auto backupLabel = results.find("backup");
     if (backupLabel != results.end()) {
         const auto it = backupLabel->second.find("backup");

@@ -15,7 +15,9 @@
 #include "Scenarios.h"
 #include "Tables.h"
 
+#include "data/SchemaUpgrade.h"
 #include "platform/AppPaths.h"
+#include "platform/DbError.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalRunner.h"
@@ -241,8 +243,10 @@ int suiteMain(const Arguments& args)
         if (name == "backup" || !wanted(name))
             continue;
         for (const auto& [label, file] : args.data) {
-            // Start-up reads no data: once, on the last (largest) file.
-            if (name == "startup" && label != args.data.back().first)
+            // Start-up reads no data, and the background backup is about the largest file:
+            // once, on the last (largest) file.
+            if ((name == "startup" || name == "backup_background") &&
+                label != args.data.back().first)
                 continue;
             runScenario(label, s.asGenerated ? file : upgraded.at(file), s);
         }

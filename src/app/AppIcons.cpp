@@ -115,6 +115,44 @@ QPixmap getHelp()
     return pm;
 }
 
+QPixmap restoreData()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A drum of data with an arrow coming back into it.
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(QColor(200, 200, 210));
+    p.drawRect(QRectF(4, 10, 18, 16));
+    p.drawEllipse(QRectF(4, 22, 18, 8));
+    p.setBrush(QColor(225, 225, 235));
+    p.drawEllipse(QRectF(4, 6, 18, 8));
+    p.setPen(QPen(QColor(20, 130, 50), 3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(14, 2, 16, 16), 90 * 16, -240 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 130, 50));
+    p.drawPolygon(QPolygonF({QPointF(18, 0), QPointF(24, 3), QPointF(18, 7)}));
+    return pm;
+}
+
+QPixmap options()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Three sliders.
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = 7 + i * 9;
+        p.setPen(QPen(QColor(70, 70, 70), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, y), QPointF(28, y));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(70, 130, 220));
+        p.drawRoundedRect(QRectF(8 + i * 7, y - 4, 6, 8), 2, 2);
+    }
+    return pm;
+}
+
 // A licence plate under a magnifying glass.
 QPixmap findVehicle()
 {
@@ -135,8 +173,10 @@ QPixmap findVehicle()
 
 QStringList toolbarPictureKeys()
 {
-    return {QStringLiteral("SearchVisitor"), QStringLiteral("AddVisitor"), QStringLiteral("Tenant"),
-            QStringLiteral("GetHelp")};
+    return {QStringLiteral("SearchVisitor"), QStringLiteral("AddVisitor"),
+            QStringLiteral("Tenant"),        QStringLiteral("GetHelp"),
+            QStringLiteral("RestoreData"),   QStringLiteral("Options"),
+            QStringLiteral("FindVehicle")};
 }
 
 QPixmap toolbarPicture(const QString& key)
@@ -149,6 +189,10 @@ QPixmap toolbarPicture(const QString& key)
         return tenant();
     if (key == QLatin1String("GetHelp"))
         return getHelp();
+    if (key == QLatin1String("RestoreData"))
+        return restoreData();
+    if (key == QLatin1String("Options"))
+        return options();
     if (key == QLatin1String("FindVehicle"))
         return findVehicle();
     return {};

@@ -8,8 +8,8 @@
 namespace sk {
 
 // The image list of the main window: 32 x 32 pictures keyed "SearchVisitor",
-// "AddVisitor", "Tenant" and "GetHelp", drawn by the program itself. toolbarPicture() also
-// draws "FindVehicle", for a button only the Customize dialog offers.
+// "AddVisitor", "Tenant" and "GetHelp", and for the buttons only Customize offers,
+// "RestoreData", "Options" and "FindVehicle"; drawn by the program itself.
 QStringList toolbarPictureKeys();
 QPixmap toolbarPicture(const QString& key);
 // The program's icon: a parking sign.

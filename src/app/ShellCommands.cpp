@@ -1,9 +1,13 @@
 #include "app/ShellCommands.h"
 
+#include "app/DataFileHold.h"
 #include "app/FileCopy.h"
 #include "app/HelpWindow.h"
 #include "app/frmAbout.h"
+#include "app/frmOptions.h"
 #include "app/frmQuickStart.h"
+#include "app/frmRestore.h"
+#include "data/Backups.h"
 #include "data/Database.h"
 #include "platform/AppPaths.h"
 #include "platform/FileDialog.h"
@@ -96,6 +100,24 @@ void backupDatabase(QWidget* mainWindow)
         MessageBox::show(QString::fromLocal8Bit(error.what()), MessageBox::Icon::None,
                          MessageBox::Buttons::Ok, MessageBox::Button::Ok, mainWindow);
     }
+}
+
+void restoreData(QWidget* mainWindow, DataFileHold& dataFile)
+{
+    frmRestore dialog(
+        [&dataFile](const QString& backup, const QString& safety) {
+            return dataFile.replaceData(backup, safety);
+        },
+        mainWindow);
+    dialog.load();
+    sk::execModal(&dialog);
+}
+
+void showOptions(QWidget* mainWindow)
+{
+    frmOptions dialog(mainWindow);
+    dialog.load();
+    sk::execModal(&dialog);
 }
 
 } // namespace sk::commands

@@ -2,7 +2,11 @@
 
 class QWidget;
 
-// The shell's own commands: Getting Started, About, help and backup.
+namespace sk {
+class DataFileHold;
+}
+
+// The shell's own commands: Getting Started, About, help, backup, restore and options.
 namespace sk::commands {
 
 // The Getting Started notice as the main window's load shows it, when the operator has not
@@ -13,5 +17,9 @@ void showAbout(QWidget* mainWindow);
 // The help window belongs to no window. Every context opens the default topic.
 void showHelpFile(int context);
 void backupDatabase(QWidget* mainWindow);
+// The Restore Data dialog over the backups folder; `dataFile` lets go of the file and takes
+// the restored one.
+void restoreData(QWidget* mainWindow, DataFileHold& dataFile);
+void showOptions(QWidget* mainWindow);
 
 } // namespace sk::commands

@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/AppIcons.h"
+#include "app/DataFileHold.h"
 #include "app/FindVehicleCommand.h"
 #include "app/ShellCommands.h"
 #include "platform/ModalRunner.h"
@@ -36,8 +37,7 @@ struct ButtonDesign {
     const char* toolTip;
     const char* picture;
 };
-// Buttons the toolbar may hold. The designed toolbar has the first six, with separators after
-// positions 2, 5 and 5 again; the others are offered in its Customize dialog.
+// Buttons of the designed toolbar; separators sit after positions 2, 5 and 5 again.
 constexpr ButtonDesign kButtons[] = {
     {"SearchVisitor", "Find Visitor", "Search Visitor Parking", "SearchVisitor"},
     {"AddVisitor", "Add Visitor", "Add New Visitor Parking Record", "AddVisitor"},
@@ -45,8 +45,13 @@ constexpr ButtonDesign kButtons[] = {
     {"AddTenant", "Add Tenant", "Add New Tenant Record", "Tenant"},
     {"TenantRecords", "Tenants", "View All Tenant Records", "Tenant"},
     {"CallHelp", "Help", "Displays Help Topics", "GetHelp"},
+    // Offered by Customize only: the designed toolbar stays as it was.
+    {"RestoreData", "Restore Data", "Restore the Data from a Backup", "RestoreData"},
+    {"Options", "Options", "Change the Options", "Options"},
     {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
 };
+// How long a backup made is announced in the status bar; a failure stays.
+constexpr int kBackupMadeMessageMs = 15000;
 } // namespace
 
 // A status bar panel with a width of its own; it may be squeezed by a narrow window but
@@ -93,6 +98,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
 
     connectMenus();
 
+    m_dataFile = new sk::DataFileHold(this);
+    connect(m_dataFile, &sk::DataFileHold::automaticBackupFinished, this,
+            &frmMain::showAutomaticBackupOutcome);
+
     // Panel 1 is designed with the form; load adds the date panel.
     addPanel(QString());
 
@@ -114,6 +123,8 @@ int frmMain::twipsToPixels(int twips) const
 void frmMain::connectMenus()
 {
     connect(ui->mnuFileBackupDatabase, &QAction::triggered, this, &frmMain::BackupDatabase);
+    connect(ui->mnuFileRestoreData, &QAction::triggered, this, &frmMain::RestoreData);
+    connect(ui->mnuFileOptions, &QAction::triggered, this, &frmMain::ShowOptions);
     connect(ui->FileToolBarCustomize, &QAction::triggered, this, &frmMain::customizeToolbar);
     connect(ui->mnuFileExit, &QAction::triggered, this, [this] { close(); });
     connect(ui->mnuVisitorSearch, &QAction::triggered, this,
@@ -153,6 +164,27 @@ void frmMain::ShowHelpFile(int context)
 void frmMain::BackupDatabase()
 {
     sk::commands::backupDatabase(this);
+}
+
+void frmMain::RestoreData()
+{
+    sk::commands::restoreData(this, *m_dataFile);
+}
+
+void frmMain::ShowOptions()
+{
+    sk::commands::showOptions(this);
+}
+
+void frmMain::showAutomaticBackupOutcome(const sk::backups::Outcome& outcome)
+{
+    using Kind = sk::backups::Outcome::Kind;
+    if (outcome.kind == Kind::Made)
+        statusBar()->showMessage(QStringLiteral("Backup made: %1").arg(outcome.fileName),
+                                 kBackupMadeMessageMs);
+    else if (outcome.kind == Kind::Failed)
+        statusBar()->showMessage(
+            QStringLiteral("The automatic backup failed: %1").arg(outcome.failure));
 }
 
 void frmMain::ShowTenantReport()
@@ -256,6 +288,10 @@ void frmMain::dispatchToolbarKey(const QString& key)
         sk::commands::showTenantRecords(this);
     else if (key == QLatin1String("CallHelp"))
         ShowHelpFile(0);
+    else if (key == QLatin1String("RestoreData"))
+        RestoreData();
+    else if (key == QLatin1String("Options"))
+        ShowOptions();
     else if (key == QLatin1String("FindVehicle"))
         sk::commands::showFindVehicle(this);
 }

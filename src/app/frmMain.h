@@ -11,6 +11,13 @@
 class QLabel;
 class QTimer;
 
+namespace sk {
+class DataFileHold;
+namespace backups {
+struct Outcome;
+}
+} // namespace sk
+
 namespace Ui {
 class frmMain;
 }
@@ -29,7 +36,14 @@ public:
     // Public routines other screens and the menus call.
     void ShowHelpFile(int context);
     void BackupDatabase();
+    void RestoreData();
+    void ShowOptions();
     void ShowTenantReport();
+
+    // The program's hold on its data file and its automatic backup; idle until the start-up
+    // takes them in hand.
+    sk::DataFileHold& dataFile() const { return *m_dataFile; }
+    void showAutomaticBackupOutcome(const sk::backups::Outcome& outcome);
 
     // Toolbar.
     QList<sk::ToolbarEntry> toolbarEntries() const;
@@ -78,5 +92,6 @@ private:
     QList<QAction*> m_separators;
     QStringList m_layout;
     QTimer* m_dateTimer = nullptr;
+    sk::DataFileHold* m_dataFile = nullptr;
     bool m_centred = false;
 };

@@ -23,13 +23,6 @@ void openRecordset(std::shared_ptr<Recordset>& target, const QString& source,
     target = std::make_shared<Recordset>();
     target->open(source, dbConnection, type);
 }
-
-void prepare(Connection& connection)
-{
-    connection.setConnectionString(connectionString());
-    connection.setRequiredSchema(requiredSchema());
-    connection.setSchemaUpgrade(upgradeSchema);
-}
 } // namespace
 
 QList<RequiredTable> requiredSchema()
@@ -38,9 +31,24 @@ QList<RequiredTable> requiredSchema()
             {fields::VisitorParking, fields::visitorFields()}};
 }
 
+namespace {
+QString& namedDatabasePath()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
 QString databasePath()
 {
+    if (!namedDatabasePath().isEmpty())
+        return namedDatabasePath();
     return QDir(applicationFolder()).filePath(QStringLiteral("SK.mdb"));
+}
+
+void setDatabasePath(const QString& path)
+{
+    namedDatabasePath() = path;
 }
 
 QString connectionString()
@@ -48,17 +56,26 @@ QString connectionString()
     return QStringLiteral("Provider=SQLite3;Data Source=") + databasePath();
 }
 
+namespace {
+std::shared_ptr<Connection> newConnection()
+{
+    auto connection = std::make_shared<Connection>();
+    connection->setConnectionString(connectionString());
+    connection->setRequiredSchema(requiredSchema());
+    connection->setSchemaUpgrade(upgradeSchema);
+    return connection;
+}
+} // namespace
+
 void openConnection()
 {
-    dbConnection = std::make_shared<Connection>();
-    prepare(*dbConnection);
+    dbConnection = newConnection();
     dbConnection->open();
 }
 
-std::shared_ptr<Connection> openOwnConnection()
+std::shared_ptr<Connection> openDataFile()
 {
-    auto connection = std::make_shared<Connection>();
-    prepare(*connection);
+    std::shared_ptr<Connection> connection = newConnection();
     connection->open();
     return connection;
 }

@@ -24,17 +24,19 @@ extern std::shared_ptr<Connection> dbConnection;
 extern std::shared_ptr<Recordset> rsTenant;
 extern std::shared_ptr<Recordset> rsVisitor;
 
-// SK.mdb in the application's folder, and the connection string naming it.
+// SK.mdb in the application's folder, unless another file was named for this run (the
+// command-line tool's --data); and the connection string naming it.
 QString databasePath();
+void setDatabasePath(const QString& path); // before any other thread starts
 QString connectionString();
 
 // Opening steps 1-3: a new dbConnection (the previous one lives on while a recordset still
 // uses it), its string set, opened, the schema checked and, on a file of an earlier
 // build, brought up to date (upgradeSchema).
 void openConnection();
-// A connection of the caller's own, opened and checked as openConnection() opens
-// dbConnection, which it leaves alone: for a reading on a thread of its own.
-std::shared_ptr<Connection> openOwnConnection();
+// A connection of its own to the data file, opened as dbConnection is. Either way, a file
+// from an earlier build is brought up to date the first time it is opened for writing.
+std::shared_ptr<Connection> openDataFile();
 // Opening steps 4-5: a new rsTenant / rsVisitor opened on the source over dbConnection.
 void openTenantRecordset(const QString& source, Recordset::CommandType type);
 void openVisitorRecordset(const QString& source, Recordset::CommandType type);

@@ -42,6 +42,12 @@ constexpr Step kSteps[] = {
      "BEGIN\n"
      "    SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');\n"
      "END"},
+    // The building's settings, named texts: how many backups are kept, for a start.
+    {"table", "BuildingSettings",
+     "CREATE TABLE BuildingSettings (\n"
+     "    Name  TEXT NOT NULL PRIMARY KEY,\n"
+     "    Value TEXT NOT NULL\n"
+     ")"},
 };
 
 // The steps whose object the file lacks.
@@ -72,11 +78,20 @@ QStringList missingUpgrades(Connection& connection)
     return missing;
 }
 
+bool isUpToDate(Connection& connection)
+{
+    try {
+        return missingUpgrades(connection).isEmpty();
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 Connection::UpgradeResult upgradeSchema(Connection& connection)
 {
     using Result = Connection::UpgradeResult;
     try {
-        if (missingSteps(connection).isEmpty() && hasVisitorPlates(connection))
+        if (missingUpgrades(connection).isEmpty())
             return Result::UpToDate;
         if (connection.isReadOnly())
             return Result::NotNow;

@@ -15,6 +15,8 @@ namespace sk::db {
 // Besides the steps of one statement each, it makes the visitor plate summary
 // (VisitorPlates.h), made anew, table, index and triggers, when any of them is missing.
 Connection::UpgradeResult upgradeSchema(Connection& connection);
+// Whether the open file has every step already.
+bool isUpToDate(Connection& connection);
 
 // What the file lacks of what upgradeSchema() adds, by name; empty when it has it all.
 QStringList missingUpgrades(Connection& connection);

@@ -76,3 +76,10 @@ WHEN NEW.TenantSuiteNo IS NOT OLD.TenantSuiteNo
 BEGIN
     SELECT RAISE(ABORT, 'UNIQUE constraint failed: TenantTable.TenantSuiteNo');
 END;
+
+-- The building's settings (how many backups are kept, ...): named texts. A data file of an
+-- earlier build gets the table when the program first opens it for writing (SchemaUpgrade.cpp).
+CREATE TABLE BuildingSettings (
+    Name  TEXT NOT NULL PRIMARY KEY,
+    Value TEXT NOT NULL
+);

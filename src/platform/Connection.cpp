@@ -139,7 +139,7 @@ void Connection::open()
 
     struct stat file {};
     std::unique_ptr<NativeHandle> handle;
-    if (::stat(utf8.constData(), &file) == 0)
+    if (::stat(utf8.constData(), &file) == 0 && !m_readOnlyMode)
         handle = takeKeptHandle(utf8, file);
     if (handle) {
         // Checked again by its first statement, so that the check and that statement
@@ -155,8 +155,8 @@ void Connection::open()
     // either, so any character in the folder's name is taken literally. A handle serves one
     // thread at a time, so it goes without the lock SQLite would take at every call (reading
     // a column included).
-    const int rc = sqlite3_open_v2(utf8.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = m_readOnlyMode ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -315,16 +315,43 @@ void Connection::close()
 
 bool Connection::isReadOnly() const
 {
-    return sqlite3_db_readonly(handle(), "main") == 1;
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
-void Connection::execute(const QString& sql)
+namespace {
+sqlite::Statement bound(sqlite::Statement statement, const QStringList& parameters)
 {
-    sqlite3* db = handle();
-    verify();
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        sqlite::raise(db, rc);
+    for (qsizetype i = 0; i < parameters.size(); ++i)
+        statement.bind(int(i + 1), parameters[i]);
+    return statement;
+}
+} // namespace
+
+void Connection::execute(const QString& sql, const QStringList& parameters)
+{
+    sqlite::Statement statement = bound(prepare(sql), parameters);
+    while (statement.step()) {
+    }
+}
+
+QList<QStringList> Connection::select(const QString& sql, const QStringList& parameters)
+{
+    sqlite::Statement statement = bound(prepare(sql), parameters);
+    const int columns = sqlite3_column_count(statement.get());
+    QList<QStringList> rows;
+    while (statement.step()) {
+        QStringList row;
+        for (int i = 0; i < columns; ++i)
+            row.append(statement.text(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
+void Connection::closeKeptHandles()
+{
+    const std::lock_guard<std::mutex> locked(keptHandlesLock());
+    keptHandles().clear();
 }
 
 sqlite3* Connection::handle() const
@@ -439,6 +466,56 @@ ReadTransaction::~ReadTransaction()
 {
     if (m_began)
         m_connection->endRead();
+}
+
+WriteTransaction::WriteTransaction(std::shared_ptr<Connection> connection)
+    : m_keep(std::move(connection)), m_connection(m_keep.get())
+{
+    if (!m_connection)
+        throw DbError(kObjectClosed, QStringLiteral("The connection is not open."));
+    begin();
+}
+
+WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&connection)
+{
+    begin();
+}
+
+void WriteTransaction::begin()
+{
+    sqlite3* db = m_connection->handle();
+    m_connection->verify(); // a kept handle's check reads before the write lock is taken
+    // SQLite would begin one on a read-only file and fail only at its first write.
+    if (m_connection->isReadOnly())
+        throw sqlite::readOnlyError(m_connection->dataSource(), SQLITE_READONLY);
+    m_nested = !sqlite3_get_autocommit(db);
+    const int rc = m_connection->runControl(m_nested ? QStringLiteral("SAVEPOINT sk_write")
+                                                     : QStringLiteral("BEGIN IMMEDIATE"));
+    if (rc != SQLITE_OK)
+        sqlite::raise(db, rc);
+    m_open = true;
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (!m_open || !m_connection->isOpen())
+        return;
+    if (m_nested) {
+        m_connection->runControl(QStringLiteral("ROLLBACK TO sk_write"));
+        m_connection->runControl(QStringLiteral("RELEASE sk_write"));
+    } else {
+        m_connection->runControl(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void WriteTransaction::commit()
+{
+    sqlite3* db = m_connection->handle();
+    const int rc = m_connection->runControl(m_nested ? QStringLiteral("RELEASE sk_write")
+                                                     : QStringLiteral("COMMIT"));
+    if (rc != SQLITE_OK)
+        sqlite::raise(db, rc); // still open: destroying it undoes it
+    m_open = false;
 }
 
 void Connection::attach(Recordset* recordset)

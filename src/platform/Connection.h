@@ -64,6 +64,9 @@ public:
 
     // Checked right after every open.
     void setRequiredSchema(QList<RequiredTable> tables) { m_required = std::move(tables); }
+    // Opens for reading only, on a handle of its own that is never kept for reuse: such a
+    // connection may be used on any thread (one at a time).
+    void setReadOnly(bool readOnly) { m_readOnlyMode = readOnly; }
     // Runs whenever the file's schema is read afresh (a new handle, or a kept one whose
     // schema changed meanwhile) and holds the required tables: the place to bring a file of
     // an earlier build up to date. A kept handle's unchanged schema is not read again, so it
@@ -78,10 +81,17 @@ public:
     // Closes the recordsets still open on this connection, then the file. Never throws.
     void close();
     bool isOpen() const { return m_db != nullptr; }
-    // The file could be opened for reading only.
+    // Open for reading only: asked to, or the file may not be written.
     bool isReadOnly() const;
-    // Runs statements separated by ';', none of them kept for reuse (a schema change).
-    void execute(const QString& sql);
+
+    // Runs one statement with its parameters bound as texts (?1, ?2, ...); throws DbError.
+    void execute(const QString& sql, const QStringList& parameters = {});
+    // The rows of a query, every value as text.
+    QList<QStringList> select(const QString& sql, const QStringList& parameters = {});
+
+    // Every handle kept for reuse is closed: after the data file was replaced on purpose,
+    // nothing may go on referring to the old one.
+    static void closeKeptHandles();
 
     // For the recordset: the open handle, or a kObjectClosed error.
     sqlite3* handle() const;
@@ -114,6 +124,7 @@ private:
     sqlite3* m_db = nullptr;
     std::unique_ptr<NativeHandle> m_native; // owns m_db
     QList<Recordset*> m_recordsets;
+    bool m_readOnlyMode = false;
     bool m_reading = false;    // a ReadTransaction is open
     bool m_unverified = false; // a kept handle, its schema checked at the first statement
 };
@@ -132,6 +143,31 @@ public:
 private:
     std::shared_ptr<Connection> m_connection;
     bool m_began = false; // not the case inside another one
+};
+
+// Writes made on a connection while this lives are one transaction: all of them are saved
+// by commit(), none of them when it is destroyed first. The file is reserved for writing
+// from the start, so that a reader's view cannot go stale half-way. Inside a transaction the
+// connection already has (a reading, a schema upgrade run by a kept handle's first
+// statement), it is a part of that one, kept or undone on its own, saved when that one ends.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(std::shared_ptr<Connection> connection);
+    // For the connection's own work, on a connection its caller keeps open.
+    explicit WriteTransaction(Connection& connection);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    void commit();
+
+private:
+    void begin();
+
+    std::shared_ptr<Connection> m_keep; // may be empty
+    Connection* m_connection = nullptr;
+    bool m_nested = false;
+    bool m_open = false;
 };
 
 } // namespace sk

@@ -14,11 +14,21 @@ struct TestState {
     bool on = false;
     QQueue<std::optional<QString>> answers;
     QList<FileDialog::SaveOptions> shown;
+    QList<FileDialog::OpenOptions> shownOpen;
 };
 TestState& state()
 {
     static TestState s;
     return s;
+}
+
+// In test mode: the next queued answer; none queued is Cancel.
+std::optional<QString> nextAnswer()
+{
+    auto& s = state();
+    if (s.answers.isEmpty())
+        return std::nullopt;
+    return s.answers.dequeue();
 }
 } // namespace
 
@@ -36,12 +46,8 @@ std::optional<QString> FileDialog::getSaveFileName(QWidget* parent, const SaveOp
     auto& s = state();
     if (s.on) {
         s.shown.append(options);
-        if (s.answers.isEmpty())
-            return std::nullopt;
-        std::optional<QString> answer = s.answers.dequeue();
-        if (!answer)
-            return std::nullopt;
-        return resolveTypedName(*answer, options);
+        const std::optional<QString> answer = nextAnswer();
+        return answer ? std::optional(resolveTypedName(*answer, options)) : std::nullopt;
     }
 
     QFileDialog dialog(parent, options.title, options.initialFolder);
@@ -58,12 +64,35 @@ std::optional<QString> FileDialog::getSaveFileName(QWidget* parent, const SaveOp
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> FileDialog::getOpenFileName(QWidget* parent, const OpenOptions& options)
+{
+    auto& s = state();
+    if (s.on) {
+        s.shownOpen.append(options);
+        const std::optional<QString> answer = nextAnswer();
+        return answer
+                   ? std::optional(QDir::cleanPath(QDir(options.initialFolder).filePath(*answer)))
+                   : std::nullopt;
+    }
+
+    QFileDialog dialog(parent, options.title, options.initialFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({options.filterDescription + QStringLiteral(" (") +
+                               options.filterPattern + QLatin1Char(')'),
+                           QStringLiteral("All Files (*)")});
+    if (runModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 void FileDialog::setTestMode(bool on)
 {
     auto& s = state();
     s.on = on;
     s.answers.clear();
     s.shown.clear();
+    s.shownOpen.clear();
 }
 
 void FileDialog::queueAnswer(std::optional<QString> answer)
@@ -74,6 +103,11 @@ void FileDialog::queueAnswer(std::optional<QString> answer)
 QList<FileDialog::SaveOptions> FileDialog::shownDialogs()
 {
     return state().shown;
+}
+
+QList<FileDialog::OpenOptions> FileDialog::shownOpenDialogs()
+{
+    return state().shownOpen;
 }
 
 } // namespace sk

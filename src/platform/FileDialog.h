@@ -11,7 +11,7 @@ class QWidget;
 namespace sk {
 
 // Every file chooser goes through here; tests queue the chosen path (or a cancel) and read
-// back how the dialog was set up.
+// back how the dialog was set up. Save and open choosers answer from the one queue.
 class FileDialog {
 public:
     struct SaveOptions {
@@ -24,8 +24,17 @@ public:
         bool confirmOverwrite = false;
     };
 
+    struct OpenOptions {
+        QString initialFolder;
+        QString title;
+        QString filterDescription;
+        QString filterPattern; // the other entry is always every file
+    };
+
     // The chosen absolute path, or nothing when the operator cancelled.
     static std::optional<QString> getSaveFileName(QWidget* parent, const SaveOptions& options);
+    // An existing file chosen, or nothing when the operator cancelled.
+    static std::optional<QString> getOpenFileName(QWidget* parent, const OpenOptions& options);
 
     static void setTestMode(bool on);
     // A queued answer: a path as the operator would type it into the dialog (relative
@@ -33,6 +42,7 @@ public:
     // dialog does), or nothing for Cancel.
     static void queueAnswer(std::optional<QString> answer);
     static QList<SaveOptions> shownDialogs();
+    static QList<OpenOptions> shownOpenDialogs();
 
     // What the dialog does with a typed name: relative to the folder, suffix added when
     // the name has none.

@@ -71,39 +71,4 @@ bool Query::isNull(int column) const
     return m_statement->isNull(column);
 }
 
-WriteTransaction::WriteTransaction(Connection& connection) : m_connection(connection)
-{
-    sqlite3* db = connection.handle();
-    m_nested = !sqlite3_get_autocommit(db);
-    // IMMEDIATE takes the write lock at once: a deferred one could find, at its first
-    // write, that another program wrote since it read, and fail without waiting.
-    const int rc = connection.runControl(m_nested ? QStringLiteral("SAVEPOINT sk_write")
-                                                  : QStringLiteral("BEGIN IMMEDIATE"));
-    if (rc != SQLITE_OK)
-        sqlite::raise(db, rc);
-    m_open = true;
-}
-
-WriteTransaction::~WriteTransaction()
-{
-    if (!m_open || !m_connection.isOpen())
-        return;
-    if (m_nested) {
-        m_connection.runControl(QStringLiteral("ROLLBACK TO sk_write"));
-        m_connection.runControl(QStringLiteral("RELEASE sk_write"));
-    } else {
-        m_connection.runControl(QStringLiteral("ROLLBACK"));
-    }
-}
-
-void WriteTransaction::commit()
-{
-    sqlite3* db = m_connection.handle();
-    const int rc = m_connection.runControl(m_nested ? QStringLiteral("RELEASE sk_write")
-                                                    : QStringLiteral("COMMIT"));
-    if (rc != SQLITE_OK)
-        sqlite::raise(db, rc); // still open: the destructor rolls it back
-    m_open = false;
-}
-
 } // namespace sk

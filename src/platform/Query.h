@@ -42,23 +42,4 @@ private:
     std::unique_ptr<sqlite::Statement> m_statement;
 };
 
-// Everything written through the connection while this lives is kept together: committed by
-// commit(), rolled back if it is destroyed first. Inside a transaction the connection already
-// has, it is a part of that one, kept or undone on its own. It waits for another program's
-// write to end as long as any write does, then fails.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(Connection& connection);
-    ~WriteTransaction();
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-
-    void commit();
-
-private:
-    Connection& m_connection;
-    bool m_nested = false;
-    bool m_open = false;
-};
-
 } // namespace sk

@@ -3,11 +3,6 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace sk {
 
 SingleInstanceMarker::SingleInstanceMarker(const QString& name) : m_name(name) {}
@@ -29,28 +24,33 @@ SingleInstanceMarker::Result SingleInstanceMarker::create()
 {
     close();
     m_path = QDir(markerFolder()).filePath(m_name + QStringLiteral(".lock"));
-    const QByteArray path = QFile::encodeName(m_path);
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0)
-        return Result::Failed;
-    // flock is atomic and released by the kernel with the last descriptor, so two copies
-    // started at the same instant cannot both win and a killed copy leaves nothing stale.
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-        m_held = true;
+    // A lock the kernel releases with the last descriptor: a killed copy leaves nothing
+    // stale.
+    m_lock = std::make_unique<FileLock>(m_path);
+    switch (m_lock->tryLock(FileLock::Mode::Exclusive)) {
+    case FileLock::Result::Locked:
         return Result::Created;
-    }
-    const int err = errno;
-    if (err == EWOULDBLOCK)
+    case FileLock::Result::Busy:
         return Result::AlreadyExists;
+    case FileLock::Result::Failed:
+        break;
+    }
     return Result::Failed;
 }
 
 void SingleInstanceMarker::close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_held = false;
+    m_lock.reset();
+}
+
+bool SingleInstanceMarker::isHeld() const
+{
+    return m_lock && m_lock->isLocked();
+}
+
+int SingleInstanceMarker::handle() const
+{
+    return m_lock ? m_lock->handle() : -1;
 }
 
 } // namespace sk

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/FileLock.h"
+
 #include <QString>
+
+#include <memory>
 
 namespace sk {
 
@@ -20,8 +24,8 @@ public:
     Result create();
     // Drops this process's handle; a marker held by another process is not touched.
     void close();
-    bool isHeld() const { return m_fd >= 0 && m_held; }
-    int handle() const { return m_fd; }
+    bool isHeld() const;
+    int handle() const;
     QString filePath() const { return m_path; }
 
     // The folder markers live in: the user's runtime folder.
@@ -30,8 +34,7 @@ public:
 private:
     QString m_name;
     QString m_path;
-    int m_fd = -1;
-    bool m_held = false;
+    std::unique_ptr<FileLock> m_lock;
 };
 
 } // namespace sk

@@ -30,6 +30,13 @@ DbError movedFileError(const QString& path)
                    kSqliteSource);
 }
 
+DbError readOnlyError(const QString& path, int code)
+{
+    return DbError(code,
+                   QStringLiteral("The data file %1 is read-only, so nothing was saved.").arg(path),
+                   kSqliteSource);
+}
+
 DbError error(sqlite3* db, int rc)
 {
     const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -49,11 +56,14 @@ DbError error(sqlite3* db, int rc)
                                       "was saved.")
                            .arg(fileOf(db)),
                        kSqliteSource);
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return DbError(code,
+                       QStringLiteral("The data file %1 holds a write that was cut short, which "
+                                      "only opening it for writing can undo.")
+                           .arg(fileOf(db)),
+                       kSqliteSource);
     if ((code & 0xff) == SQLITE_READONLY)
-        return DbError(
-            code,
-            QStringLiteral("The data file %1 is read-only, so nothing was saved.").arg(fileOf(db)),
-            kSqliteSource);
+        return readOnlyError(fileOf(db), code);
     const int primary = code & 0xff;
     if (primary == SQLITE_CANTOPEN || primary == SQLITE_NOTADB)
         return DbError(kCannotOpen, message, kSqliteSource);

@@ -20,6 +20,8 @@ DbError error(sqlite3* db, int rc);
 // The error for a write or search on a data file that was deleted or replaced while it was
 // open: the file at `path` is no longer the one the connection holds.
 DbError movedFileError(const QString& path);
+// The error for a write to a file that may only be read.
+DbError readOnlyError(const QString& path, int code);
 
 // Prepared statements of one handle kept for reuse, by their text: preparing costs more than
 // most of the lookups the program runs. A statement taken out belongs to its taker until it

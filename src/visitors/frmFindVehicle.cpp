@@ -106,7 +106,7 @@ bool frmFindVehicle::load()
     // the shared connection: the reading must not touch what other screens rely on.
     auto reading = std::make_shared<Reading>();
     try {
-        reading->connection = db::openOwnConnection();
+        reading->connection = db::openDataFile();
     } catch (const sk::DbError& error) {
         sk::forms::ReportDatabaseError(error);
         return false;

@@ -160,9 +160,10 @@ private slots:
         for (const char* page : {"index.html", "getting-started.html", "main-window.html",
                                  "tenant-add.html", "tenant-records.html", "tenant-search.html",
                                  "visitor-add.html", "visitor-search.html", "find-vehicle.html",
-                                 "reports.html", "backup.html", "restore.html"})
+                                 "reports.html", "backup.html", "restore.html", "options.html"})
             QVERIFY2(pages.contains(QLatin1String(page)), page);
-        // Restoring is copying the backup back over the data file with the program closed.
+        // Restoring puts a backup in place of the data file; the tool waits for the program
+        // to be closed.
         const QUrl restore("qthelp://" + docs.first() + "/doc/pages/restore.html");
         const QString text = QString::fromUtf8(engine.fileData(restore));
         QVERIFY(text.contains("SK.mdb"));
@@ -237,7 +238,7 @@ private slots:
         QTRY_VERIFY(!contents->isCreatingContents() && contents->rowCount() > 0);
         const QModelIndex root = contents->index(0, 0);
         QCOMPARE(contents->contentItemAt(root)->title(), QStringLiteral("Stallkeeper Help"));
-        QCOMPARE(contents->rowCount(root), 7);
+        QCOMPARE(contents->rowCount(root), 8);
 
         QHelpIndexModel* index = engine->indexModel();
         QTRY_VERIFY(!index->isCreatingIndex() && index->rowCount() > 0);

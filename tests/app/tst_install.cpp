@@ -70,6 +70,10 @@ private slots:
         QVERIFY(exe.isExecutable());
         for (const char* name : {"Stallkeeper.qhc", "Stallkeeper.qch"})
             QVERIFY2(QFileInfo(appDir.filePath(name)).size() > 0, name);
+        // The command-line tool beside it, with its manual page.
+        QVERIFY(QFileInfo(appDir.filePath("stallkeeper-cli")).isExecutable());
+        QVERIFY(readFile(stage.path() + kPrefix + "/share/man/man1/stallkeeper-cli.1")
+                    .startsWith(".TH STALLKEEPER-CLI 1"));
 
         // No help path is compiled into the program, neither the install folder's nor the
         // build folder's: it finds the help beside itself (e2e_relocated_install moves an

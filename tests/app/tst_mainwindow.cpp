@@ -76,6 +76,8 @@ private slots:
         };
         const Item items[] = {
             {"mnuFileBackupDatabase", "&Backup Data...", ""},
+            {"mnuFileRestoreData", "&Restore Data...", ""},
+            {"mnuFileOptions", "&Options...", ""},
             {"FileToolBarCustomize", "Customize", ""},
             {"mnuFileExit", "E&xit", "Ctrl+E"},
             {"mnuVisitorSearch", "Sear&ch...", "Ctrl+V"},
@@ -111,8 +113,9 @@ private slots:
                 list.append(a->menu() ? a->menu()->objectName() : a->objectName());
             return list;
         };
-        QCOMPARE(names("mnuFile"), (QStringList{"mnuFileBackupDatabase", "mnuFileSep",
-                                                "FileToolbar", "mnuFileExit"}));
+        QCOMPARE(names("mnuFile"),
+                 (QStringList{"mnuFileBackupDatabase", "mnuFileRestoreData", "mnuFileOptions",
+                              "mnuFileSep", "FileToolbar", "mnuFileExit"}));
         QCOMPARE(names("mnuVisitor"),
                  (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd",
                               "mnuVisitorSep1", "mnuVisitorFindVehicle"}));

@@ -98,11 +98,12 @@ QStringList suitesOf(const QString& path)
 const QString kNulSuite = QStringLiteral("N") + QChar(0) + QStringLiteral("B");
 
 // The delivered file as an earlier build made it, which did not refuse suites differing
-// only in letter case, holding such suites.
+// only in letter case, nor kept the building's settings, holding such suites.
 void makeEarlierFile(const QString& path)
 {
     runAsTool(path, "DROP TRIGGER TenantSuiteNoUniqueOnInsert");
     runAsTool(path, "DROP TRIGGER TenantSuiteNoUniqueOnUpdate");
+    runAsTool(path, "DROP TABLE BuildingSettings");
     const QStringList rows{"4b|Adams", "4B|Baker", "C1|Clark", kNulSuite + "|Evans"};
     for (const QString& row : rows)
         runAsTool(path, "INSERT INTO TenantTable (TenantSuiteNo, TenantLastName) VALUES (?1, ?2)",

@@ -3,6 +3,7 @@
 // every add the writer had reported as saved must be there, and no row may be half-written.
 #include "KillWriterData.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include "data/Database.h"
 #include "data/Fields.h"
@@ -74,10 +75,7 @@ class TestKilledMidWork : public QObject {
 private slots:
     void killedTwentyTimesLosesNothing()
     {
-        const quint32 seed = qEnvironmentVariableIsSet("SK_TEST_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("SK_TEST_SEED"))
-                                 : QRandomGenerator::global()->generate();
-        qInfo("seed %u (set SK_TEST_SEED to repeat)", seed);
+        const quint32 seed = sk::test::testSeed();
         const QByteArray context = "seed " + QByteArray::number(seed);
         QRandomGenerator random(seed);
 

@@ -115,7 +115,8 @@ private:
         QCOMPARE(sqlite3_open(qPrintable(path), &raw), SQLITE_OK);
         QCOMPARE(sqlite3_exec(raw,
                               "DROP TRIGGER TenantSuiteNoUniqueOnInsert;"
-                              "DROP TRIGGER TenantSuiteNoUniqueOnUpdate;",
+                              "DROP TRIGGER TenantSuiteNoUniqueOnUpdate;"
+                              "DROP TABLE BuildingSettings;",
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(raw);

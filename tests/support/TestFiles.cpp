@@ -34,4 +34,13 @@ QStringList folderEntries(const QString& folder)
                                   QDir::Name);
 }
 
+quint32 testSeed()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("SK_TEST_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("SK_TEST_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("seed %u (set SK_TEST_SEED to repeat)", seed);
+    return seed;
+}
+
 } // namespace sk::test

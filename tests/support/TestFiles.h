@@ -14,5 +14,8 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 // Every entry of the folder, hidden ones too, by name.
 QStringList folderEntries(const QString& folder);
+// The seed of a test that picks at random: SK_TEST_SEED when set, so that a failing run can
+// be repeated, else a new one. Printed either way.
+quint32 testSeed();
 
 } // namespace sk::test
