@@ -1148,12 +1148,13 @@ void plateSummary(Context& c)
 } // namespace
 
 namespace {
-// Opened as the program opens it, without its upgrade: nothing is written.
-std::unique_ptr<sk::Connection> openWithoutUpgrade(const std::string& dataFile)
+// Opened as the program opens it, without its upgrade.
+std::unique_ptr<sk::Connection> openWithoutUpgrade(const std::string& dataFile, bool readOnly)
 {
     auto connection = std::make_unique<sk::Connection>();
     connection->setConnectionString(QStringLiteral("Data Source=") + q(dataFile));
     connection->setRequiredSchema(sk::db::requiredSchema());
+    connection->setReadOnly(readOnly);
     connection->open();
     return connection;
 }
@@ -1161,13 +1162,13 @@ std::unique_ptr<sk::Connection> openWithoutUpgrade(const std::string& dataFile)
 
 bool earlierBuild(const std::string& dataFile)
 {
-    const auto connection = openWithoutUpgrade(dataFile);
+    const auto connection = openWithoutUpgrade(dataFile, true);
     return !sk::db::missingUpgrades(*connection).isEmpty();
 }
 
 bool programWouldWrite(const std::string& dataFile)
 {
-    const auto connection = openWithoutUpgrade(dataFile);
+    const auto connection = openWithoutUpgrade(dataFile, true);
     if (!sk::db::missingUpgrades(*connection).isEmpty())
         return true;
     sk::Query unkeyed(*connection, QStringLiteral("SELECT 1 FROM VisitorPlate "
@@ -1177,7 +1178,7 @@ bool programWouldWrite(const std::string& dataFile)
 
 void upgrade(const std::string& dataFile)
 {
-    const auto connection = openWithoutUpgrade(dataFile);
+    const auto connection = openWithoutUpgrade(dataFile, false);
     sk::db::upgradeSchema(*connection);
     if (!sk::db::missingUpgrades(*connection).isEmpty())
         fail("could not add what this build adds to " + dataFile);
