@@ -2,6 +2,7 @@
 
 #include "app/AppIcons.h"
 #include "app/DataFileHold.h"
+#include "app/FindVehicleCommand.h"
 #include "app/ShellCommands.h"
 #include "platform/ModalRunner.h"
 #include "platform/Settings.h"
@@ -47,6 +48,7 @@ constexpr ButtonDesign kButtons[] = {
     // Offered by Customize only: the designed toolbar stays as it was.
     {"RestoreData", "Restore Data", "Restore the Data from a Backup", "RestoreData"},
     {"Options", "Options", "Change the Options", "Options"},
+    {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
 };
 // How long a backup made is announced in the status bar; a failure stays.
 constexpr int kBackupMadeMessageMs = 15000;
@@ -129,6 +131,8 @@ void frmMain::connectMenus()
             [this] { sk::commands::showVisitorSearch(this); });
     connect(ui->mnuVisitorAdd, &QAction::triggered, this,
             [this] { sk::commands::showVisitorAdd(this); });
+    connect(ui->mnuVisitorFindVehicle, &QAction::triggered, this,
+            [this] { sk::commands::showFindVehicle(this); });
     connect(ui->mnuTenantsSearch, &QAction::triggered, this,
             [this] { sk::commands::showTenantSearch(this); });
     connect(ui->mnuTenantsAdd, &QAction::triggered, this,
@@ -288,6 +292,8 @@ void frmMain::dispatchToolbarKey(const QString& key)
         RestoreData();
     else if (key == QLatin1String("Options"))
         ShowOptions();
+    else if (key == QLatin1String("FindVehicle"))
+        sk::commands::showFindVehicle(this);
 }
 
 // ---- Status bar ------------------------------------------------------------------------

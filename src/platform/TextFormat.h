@@ -12,5 +12,7 @@ namespace sk {
 // visitor grid and the reports all show dates and times through these.
 QString defaultDateText(const QDate& date);
 QString defaultTimeText(const QTime& time);
+// A date as the visitor screens show it: "March 5, 2004" (in the system's language).
+QString longDateText(const QDate& date);
 
 } // namespace sk

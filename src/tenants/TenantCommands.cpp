@@ -1,5 +1,6 @@
 #include "tenants/TenantCommands.h"
 
+#include "data/Fields.h"
 #include "platform/ModalRunner.h"
 #include "tenants/frmTenant.h"
 #include "tenants/frmTenantRecord.h"
@@ -25,6 +26,14 @@ void showTenantRecords(QWidget* owner)
 {
     frmTenantRecord form(owner);
     if (form.load())
+        execModal(&form);
+}
+
+void showTenantWithPlate(QWidget* owner, const QString& plate)
+{
+    frmTenantRecord form(owner);
+    if (form.load({fields::TenantPrimaryParkVehPlateNo, fields::TenantAltParkVehPlateNo, plate}) ==
+        tenants::LoadResult::Shown)
         execModal(&form);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // The tenant commands of the main window. Each showing is a fresh load of the form, owned
@@ -11,5 +12,8 @@ void showTenantSearch(QWidget* owner);
 // no window: it is centred on the screen that shows `owner`.
 void showTenantAdd(QWidget* owner);
 void showTenantRecords(QWidget* owner);
+// The tenant browser at the tenant the tenant search finds by this plate: the first in
+// last-name order with it as primary plate, else as alternate plate.
+void showTenantWithPlate(QWidget* owner, const QString& plate);
 
 } // namespace sk::commands
