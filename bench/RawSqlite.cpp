@@ -227,4 +227,14 @@ void RawSqlite::insertVisitor(const std::array<std::string, 7>& fields)
         throw std::runtime_error(std::string("insert failed: ") + sqlite3_errmsg(m_db));
 }
 
+void RawSqlite::execute(const std::string& sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string error = message ? message : "failed";
+        sqlite3_free(message);
+        throw std::runtime_error(sql + ": " + error);
+    }
+}
+
 } // namespace bench

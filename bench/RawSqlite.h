@@ -40,6 +40,8 @@ public:
     int tenantReportRows();
     void insertTenant(const std::array<std::string, 18>& fields);
     void insertVisitor(const std::array<std::string, 7>& fields);
+    // Statements without results (BEGIN, COMMIT).
+    void execute(const std::string& sql);
 
 private:
     sqlite3_stmt* statement(const std::string& sql);

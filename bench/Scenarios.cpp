@@ -1,19 +1,25 @@
 #include "Scenarios.h"
 
 #include "FirstPaint.h"
+#include "LinearScan.h"
 #include "RawSqlite.h"
 
 #include "app/Application.h"
 #include "app/DataFileHold.h"
+#include "app/FindVehicleCommand.h"
 #include "app/ShellCommands.h"
 #include "data/Backups.h"
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "data/SchemaUpgrade.h"
 #include "data/TenantImport.h"
 #include "data/TransferSql.h"
+#include "data/Vehicles.h"
+#include "data/VisitorPlates.h"
 #include "platform/AppPaths.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Query.h"
 #include "platform/ReportBinding.h"
 #include "platform/ReportPreview.h"
 #include "tenants/TenantCommands.h"
@@ -22,7 +28,9 @@
 #include "tenants/frmTenantRecord.h"
 #include "tenants/frmTenantSearch.h"
 #include "visitors/Reports.h"
+#include "visitors/VehicleResultsModel.h"
 #include "visitors/VisitorCommands.h"
+#include "visitors/frmFindVehicle.h"
 #include "visitors/frmVisitorParkingAdd.h"
 #include "visitors/frmVisitorParkingSearch.h"
 
@@ -39,8 +47,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -725,97 +736,6 @@ void backup(Context& c)
     printValue("backup.copy", "bytes", double(QFileInfo(source).size()));
 }
 
-// ---- 10. Export and import ------------------------------------------------------------------
-
-// The visits and the tenants exported by stallkeeper-cli to standard output, next to sqlite3
-// -csv running the same query on the same file, both child processes writing a file, in
-// turn; then the tenants imported into an empty data file.
-void transfer(Context& c)
-{
-    const QString folder = c.programFolder;
-    const std::string out = QDir(folder).filePath(QStringLiteral("out.csv")).toStdString();
-    const std::string data = c.databasePath;
-    auto shell = [](const std::string& command, const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv = {"/bin/sh", "-c", command, "sh"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const ChildRun run = runChild(argv);
-        if (run.exitCode != 0)
-            fail("failed: " + command);
-    };
-    auto timed = [](auto&& work) {
-        return [work] {
-            const auto start = Clock::now();
-            work();
-            return millisecondsSince(start);
-        };
-    };
-    const std::string cliExport = "exec \"$1\" export \"$2\" - --data \"$3\" > \"$4\"";
-    const std::string sqliteCsv = "exec sqlite3 -csv -readonly \"$1\" \"$2\" > \"$3\"";
-    RepeatPolicy policy = c.policy;
-    policy.minReps = c.quick ? 1 : 5;
-    policy.maxReps = c.quick ? 1 : 11;
-    policy.minSeconds = 0;
-
-    const std::string visitsSql = sk::transfer::sql::visitsByDateAndTime({}).toStdString();
-    measure("transfer.export_visits", policy, timed([&] {
-                shell(cliExport, {SK_CLI_PATH, "visits", data, out});
-            }),
-            timed([&] {
-                shell(sqliteCsv, {data, visitsSql, out});
-            }));
-    printValue("transfer.export_visits", "bytes", double(QFileInfo(q(out)).size()));
-    const std::string tenantsSql = sk::transfer::sql::tenantsByLastName().toStdString();
-    measure("transfer.export_tenants", policy, timed([&] {
-                shell(cliExport, {SK_CLI_PATH, "tenants", data, out});
-            }),
-            timed([&] {
-                shell(sqliteCsv, {data, tenantsSql, out});
-            }));
-
-    // The file the import reads: this data file's tenants, as exported.
-    shell(cliExport, {SK_CLI_PATH, "tenants", data, out});
-    const std::string empty = QDir(folder).filePath(QStringLiteral("Empty.mdb")).toStdString();
-    auto emptyFile = [&] {
-        QFile::remove(q(empty));
-        if (!QFile::copy(QStringLiteral(SK_DELIVERED_DATABASE), q(empty)) ||
-            !QFile::setPermissions(q(empty), QFile::ReadOwner | QFile::WriteOwner))
-            fail("cannot make an empty data file");
-    };
-    // The plainest way to the same rows: sqlite3 reads the file into a table of its own and
-    // copies it into the tenant table, through the same triggers, checking nothing.
-    QStringList fields = f::tenantFields();
-    const std::string copyRows =
-        QStringLiteral("INSERT INTO TenantTable (%1) SELECT %1 FROM Staging")
-            .arg(fields.join(QStringLiteral(", ")))
-            .toStdString();
-    QFile exportedTenants(q(out));
-    if (!exportedTenants.open(QIODevice::ReadOnly))
-        fail("cannot read the exported tenants");
-    const sk::transfer::TenantFile checked =
-        sk::transfer::readTenantFile(exportedTenants.readAll());
-    if (!checked.problems.isEmpty())
-        fail("the exported tenants do not import: " + checked.problems[0].text().toStdString());
-    measure(
-        "transfer.import_tenants", policy,
-        [&] {
-            emptyFile();
-            const auto start = Clock::now();
-            shell("exec \"$1\" import tenants \"$2\" --data \"$3\" > /dev/null",
-                  {SK_CLI_PATH, out, empty});
-            return millisecondsSince(start);
-        },
-        [&] {
-            emptyFile();
-            const auto start = Clock::now();
-            shell("exec sqlite3 \"$1\" \".import --csv $2 Staging\" \"$3\"",
-                  {empty, out, copyRows});
-            return millisecondsSince(start);
-        });
-    printValue("transfer.import_tenants", "tenants", double(checked.rows.size()));
-    QFile::remove(q(out));
-    QFile::remove(q(empty));
-}
-
 // ---- 9. The automatic backup, in the background ----------------------------------------------
 
 // The start with a backup due (it begins once the window is up) and with none due, in turn;
@@ -963,7 +883,400 @@ void backgroundBackup(Context& c)
         printResult("background.backup", "program", summarize(backupMs));
 }
 
+// ---- 10. Export and import ------------------------------------------------------------------
+
+// The visits and the tenants exported by stallkeeper-cli to standard output, next to sqlite3
+// -csv running the same query on the same file, both child processes writing a file, in
+// turn; then the tenants imported into an empty data file.
+void transfer(Context& c)
+{
+    const QString folder = c.programFolder;
+    const std::string out = QDir(folder).filePath(QStringLiteral("out.csv")).toStdString();
+    const std::string data = c.databasePath;
+    auto shell = [](const std::string& command, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {"/bin/sh", "-c", command, "sh"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const ChildRun run = runChild(argv);
+        if (run.exitCode != 0)
+            fail("failed: " + command);
+    };
+    auto timed = [](auto&& work) {
+        return [work] {
+            const auto start = Clock::now();
+            work();
+            return millisecondsSince(start);
+        };
+    };
+    const std::string cliExport = "exec \"$1\" export \"$2\" - --data \"$3\" > \"$4\"";
+    const std::string sqliteCsv = "exec sqlite3 -csv -readonly \"$1\" \"$2\" > \"$3\"";
+    RepeatPolicy policy = c.policy;
+    policy.minReps = c.quick ? 1 : 5;
+    policy.maxReps = c.quick ? 1 : 11;
+    policy.minSeconds = 0;
+
+    const std::string visitsSql = sk::transfer::sql::visitsByDateAndTime({}).toStdString();
+    measure("transfer.export_visits", policy, timed([&] {
+                shell(cliExport, {SK_CLI_PATH, "visits", data, out});
+            }),
+            timed([&] {
+                shell(sqliteCsv, {data, visitsSql, out});
+            }));
+    printValue("transfer.export_visits", "bytes", double(QFileInfo(q(out)).size()));
+    const std::string tenantsSql = sk::transfer::sql::tenantsByLastName().toStdString();
+    measure("transfer.export_tenants", policy, timed([&] {
+                shell(cliExport, {SK_CLI_PATH, "tenants", data, out});
+            }),
+            timed([&] {
+                shell(sqliteCsv, {data, tenantsSql, out});
+            }));
+
+    // The file the import reads: this data file's tenants, as exported.
+    shell(cliExport, {SK_CLI_PATH, "tenants", data, out});
+    const std::string empty = QDir(folder).filePath(QStringLiteral("Empty.mdb")).toStdString();
+    auto emptyFile = [&] {
+        QFile::remove(q(empty));
+        if (!QFile::copy(QStringLiteral(SK_DELIVERED_DATABASE), q(empty)) ||
+            !QFile::setPermissions(q(empty), QFile::ReadOwner | QFile::WriteOwner))
+            fail("cannot make an empty data file");
+    };
+    // The plainest way to the same rows: sqlite3 reads the file into a table of its own and
+    // copies it into the tenant table, through the same triggers, checking nothing.
+    QStringList fields = f::tenantFields();
+    const std::string copyRows =
+        QStringLiteral("INSERT INTO TenantTable (%1) SELECT %1 FROM Staging")
+            .arg(fields.join(QStringLiteral(", ")))
+            .toStdString();
+    QFile exportedTenants(q(out));
+    if (!exportedTenants.open(QIODevice::ReadOnly))
+        fail("cannot read the exported tenants");
+    const sk::transfer::TenantFile checked =
+        sk::transfer::readTenantFile(exportedTenants.readAll());
+    if (!checked.problems.isEmpty())
+        fail("the exported tenants do not import: " + checked.problems[0].text().toStdString());
+    measure(
+        "transfer.import_tenants", policy,
+        [&] {
+            emptyFile();
+            const auto start = Clock::now();
+            shell("exec \"$1\" import tenants \"$2\" --data \"$3\" > /dev/null",
+                  {SK_CLI_PATH, out, empty});
+            return millisecondsSince(start);
+        },
+        [&] {
+            emptyFile();
+            const auto start = Clock::now();
+            shell("exec sqlite3 \"$1\" \".import --csv $2 Staging\" \"$3\"",
+                  {empty, out, copyRows});
+            return millisecondsSince(start);
+        });
+    printValue("transfer.import_tenants", "tenants", double(checked.rows.size()));
+    QFile::remove(q(out));
+    QFile::remove(q(empty));
+}
+
+// ---- 11. Find Vehicle ----------------------------------------------------------------------
+
+// One character of a plate as an operator may misread it.
+QChar misread(QChar c)
+{
+    static const QString pairs = QStringLiteral("5S0O1I8B2Z");
+    const qsizetype at = pairs.indexOf(c);
+    if (at < 0)
+        return c;
+    return pairs[at ^ 1];
+}
+
+// What an operator types, and the plate each should bring up.
+struct Typed {
+    QString text;
+    QString plate; // the vehicle's plate, as stored
+    sk::vehicles::MatchKind kind;
+};
+
+std::vector<Typed> typedPlates(const Context& c)
+{
+    const QString ten = q(c.value("ten_plate"));
+    const QString alt = q(c.value("tenant_alt_plate"));
+    const QString hot = q(c.value("hot_plate"));
+    // The first misreadable character misread, blanks typed as hyphens.
+    auto misspelt = [](QString plate) {
+        for (QChar& ch : plate) {
+            if (misread(ch) != ch) {
+                ch = misread(ch);
+                break;
+            }
+        }
+        return plate.replace(u' ', u'-');
+    };
+    QString near = ten;
+    near.replace(ten.size() - 1, 1, ten.endsWith(u'X') ? QStringLiteral("Y") : QStringLiteral("X"));
+    QString wild = ten;
+    wild.replace(2, 1, QStringLiteral("?"));
+    using K = sk::vehicles::MatchKind;
+    return {{misspelt(ten), ten, K::LookAlike},
+            {misspelt(alt), alt, K::LookAlike},
+            {misspelt(hot).toLower(), hot, K::LookAlike},
+            {wild, ten, K::Exact},
+            {near, ten, K::Near},
+            {q(c.value("miss_plate")), QString(), K::Exact}};
+}
+
+// Every key of the typing: each text from its second character on.
+QStringList keystrokes(const std::vector<Typed>& typed)
+{
+    QStringList keys;
+    for (const Typed& t : typed) {
+        for (qsizetype n = 2; n <= t.text.size(); ++n)
+            keys.append(t.text.left(n));
+    }
+    return keys;
+}
+
+void sameResults(const sk::vehicles::Found& a, const sk::vehicles::Found& b, const QString& key)
+{
+    bool same = a.more == b.more && a.rows.size() == b.rows.size();
+    for (size_t i = 0; same && i < a.rows.size(); ++i)
+        same = a.rows[i].vehicle == b.rows[i].vehicle && a.rows[i].kind == b.rows[i].kind;
+    if (!same)
+        fail("Find Vehicle and the linear scan disagree on \"" + key.toStdString() + "\"");
+}
+
+void findVehicle(Context& c)
+{
+    // The operator's wait: the command until the dialog is shown, ready for typing while the
+    // plates are read on a thread of their own; and until they are all in. Every reading is
+    // the dialog's, on a thread as in the program, so that the peak memory is the program's.
+    measure("find_vehicle.load.wait", c.policy, [&] {
+        return untilShown([] { sk::commands::showFindVehicle(nullptr); }, "cmdClose",
+                          "Find Vehicle");
+    });
+    measure("find_vehicle.load.ready", c.policy, [&] {
+        Clock::time_point ready;
+        g_modal = [&](QDialog* shown) {
+            shown->show();
+            settle();
+            auto* form = qobject_cast<frmFindVehicle*>(shown);
+            if (!form)
+                fail("not Find Vehicle");
+            form->waitUntilLoaded();
+            if (!form->isLoaded())
+                fail("Find Vehicle read no plates");
+            ready = Clock::now();
+            click(shown, "cmdClose");
+            return int(QDialog::Rejected);
+        };
+        const auto start = Clock::now();
+        sk::commands::showFindVehicle(nullptr);
+        return std::chrono::duration<double, std::milli>(ready - start).count();
+    });
+    // A key typed into the shown dialog until the table is painted with its rows.
+    frmFindVehicle dialog;
+    if (!dialog.load())
+        fail("Find Vehicle did not load");
+    dialog.waitUntilLoaded();
+    printValue("find_vehicle.load", "vehicles", double(dialog.finder().size()));
+    const QStringList keys = keystrokes(typedPlates(c));
+    constexpr int kRows = 200;
+    dialog.show();
+    settle();
+    auto* plate = child<QLineEdit>(&dialog, "txtPlate");
+    auto* grid = child<QTableView>(&dialog, "grdVehicles");
+    qsizetype typing = 0;
+    measure("find_vehicle.key.wait", c.policy, [&] {
+        const QString& key = keys[typing++ % keys.size()];
+        const auto start = Clock::now();
+        plate->setText(key);
+        settle();
+        const double ms = millisecondsSince(start);
+        if (grid->model()->rowCount() > kRows)
+            fail("too many rows shown");
+        return ms;
+    });
+    dialog.reject();
+}
+
+// The search alone against the plainest way to do its work, in a process of its own: the
+// scan's copy of the plates would count in Find Vehicle's peak memory.
+void findVehicleScan(Context& c)
+{
+    sk::db::openConnection();
+    const sk::vehicles::VehicleFinder finder = sk::vehicles::loadVehicles(sk::db::dbConnection);
+    sk::db::CloseDatabase();
+    const LinearScan scan(finder);
+    const std::vector<Typed> typed = typedPlates(c);
+    const QStringList keys = keystrokes(typed);
+    constexpr int kRows = 200;
+
+    // Each key as the search sees it, against the scan; both give the same rows.
+    for (const QString& key : keys)
+        sameResults(finder.find(key, kRows), scan.find(key, kRows), key);
+    for (const Typed& t : typed) {
+        const sk::vehicles::Found found = finder.find(t.text, kRows);
+        bool shown = t.plate.isEmpty();
+        for (const sk::vehicles::Match& m : found.rows)
+            shown = shown || (finder.vehicle(m.vehicle).plate == t.plate && m.kind == t.kind);
+        if (!shown)
+            fail("\"" + t.text.toStdString() + "\" did not bring up " + t.plate.toStdString());
+    }
+    // Each side takes the keys of the session in turn.
+    auto typing = [&](const auto& searcher, qsizetype& next) {
+        return [&] {
+            const QString& key = keys[next++ % keys.size()];
+            const auto start = Clock::now();
+            const sk::vehicles::Found found = searcher.find(key, kRows);
+            const double ms = millisecondsSince(start);
+            if (found.rows.size() > size_t(kRows))
+                fail("too many rows");
+            return ms;
+        };
+    };
+    qsizetype next = 0;
+    qsizetype nextScanned = 0;
+    measure("find_vehicle.key", c.policy, typing(finder, next), typing(scan, nextScanned));
+    // The slowest key of the typing, each key's own median.
+    double slowest = 0;
+    double slowestScan = 0;
+    for (const QString& key : keys) {
+        std::vector<double> own;
+        std::vector<double> scanned;
+        for (int i = 0; i < (c.quick ? 1 : 9); ++i) {
+            own.push_back(timedCheck([&] { return finder.find(key, kRows).more >= 0; }, "find"));
+            scanned.push_back(timedCheck([&] { return scan.find(key, kRows).more >= 0; }, "scan"));
+        }
+        slowest = std::max(slowest, summarize(own).median);
+        slowestScan = std::max(slowestScan, summarize(scanned).median);
+    }
+    printValue("find_vehicle.key", "slowest_ms", slowest);
+    printValue("find_vehicle.key", "slowest_scan_ms", slowestScan);
+    printValue("find_vehicle.key", "keys", double(keys.size()));
+}
+
+// ---- 12. The visitor plate summary --------------------------------------------------------
+
+// A copy of the data file as a build before the summary made it: when the file has the
+// summary already (made by this build's generator), it is taken out of the copy.
+QString earlierBuildsFile(const Context& c, const QString& copy)
+{
+    QFile::remove(copy);
+    if (!QFile::copy(q(c.dataFile), copy))
+        fail("cannot copy the generated file");
+    if (!earlierBuild(copy.toStdString())) {
+        QString drop;
+        for (const QString& object : sk::db::visitorPlateObjects()) {
+            const qsizetype blank = object.indexOf(u' ');
+            drop += QStringLiteral("DROP %1 IF EXISTS %2;")
+                        .arg(object.left(blank).toUpper(), object.mid(blank + 1));
+        }
+        sqlite3* handle = nullptr;
+        const bool dropped =
+            sqlite3_open(QFile::encodeName(copy).constData(), &handle) == SQLITE_OK &&
+            sqlite3_exec(handle, drop.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(handle);
+        if (!dropped || !earlierBuild(copy.toStdString()))
+            fail("cannot take the summary out of a copy");
+    }
+    return copy;
+}
+
+void plateSummary(Context& c)
+{
+    const QString database = QString::fromStdString(c.databasePath);
+    const QString earlier = earlierBuildsFile(c, database + QStringLiteral(".earlier"));
+    RepeatPolicy once = c.policy;
+    once.minReps = c.quick ? 1 : 3;
+    once.maxReps = c.quick ? 1 : 5;
+    once.minSeconds = 0;
+    once.warmups = 0;
+    // The first opening of a file made by an earlier build: every plate summed up and
+    // stored, in one transaction.
+    measure("plate_summary.upgrade", once, [&] {
+        sk::db::CloseDatabase();
+        QFile::remove(database);
+        if (!QFile::copy(earlier, database))
+            fail("cannot copy the file of an earlier build");
+        const auto start = Clock::now();
+        sk::db::openConnection();
+        const double ms = millisecondsSince(start);
+        const bool upgraded = sk::db::missingUpgrades(*sk::db::dbConnection).isEmpty();
+        sk::db::CloseDatabase();
+        if (!upgraded)
+            fail("the first opening did not add the summary");
+        return ms;
+    });
+    // What the summary's triggers add to a visit's insert: the same raw insert into the
+    // file of the earlier build and into the one just upgraded.
+    {
+        RawSqlite withTriggers(c.databasePath);
+        RawSqlite without(earlier.toStdString());
+        int n = 0;
+        auto insert = [&](RawSqlite& raw) {
+            const std::string plate = "TRG " + std::to_string(++n % 500);
+            const auto start = Clock::now();
+            raw.insertVisitor({"2025-01-15", "14:05:00", "1204", plate, "Grey", "Mazda", "No"});
+            return millisecondsSince(start);
+        };
+        measure(
+            "plate_summary.insert", c.policy, [&] { return insert(withTriggers); },
+            [&] { return insert(without); });
+        // The triggers' own work, apart from the wait for the disk: a thousand inserts in
+        // one transaction, per insert.
+        constexpr int kBatch = 1000;
+        auto batch = [&](RawSqlite& raw) {
+            const auto start = Clock::now();
+            raw.execute("BEGIN");
+            for (int i = 0; i < kBatch; ++i) {
+                const std::string plate = "TRG " + std::to_string(++n % 500);
+                raw.insertVisitor({"2025-01-15", "14:05:00", "1204", plate, "Grey", "Mazda", "No"});
+            }
+            raw.execute("COMMIT");
+            return millisecondsSince(start) / kBatch;
+        };
+        measure(
+            "plate_summary.insert_batch", c.policy, [&] { return batch(withTriggers); },
+            [&] { return batch(without); });
+    }
+    QFile::remove(earlier);
+}
+
 } // namespace
+
+namespace {
+// Opened as the program opens it, without its upgrade.
+std::unique_ptr<sk::Connection> openWithoutUpgrade(const std::string& dataFile, bool readOnly)
+{
+    auto connection = std::make_unique<sk::Connection>();
+    connection->setConnectionString(QStringLiteral("Data Source=") + q(dataFile));
+    connection->setRequiredSchema(sk::db::requiredSchema());
+    connection->setReadOnly(readOnly);
+    connection->open();
+    return connection;
+}
+} // namespace
+
+bool earlierBuild(const std::string& dataFile)
+{
+    const auto connection = openWithoutUpgrade(dataFile, true);
+    return !sk::db::missingUpgrades(*connection).isEmpty();
+}
+
+bool programWouldWrite(const std::string& dataFile)
+{
+    const auto connection = openWithoutUpgrade(dataFile, true);
+    if (!sk::db::missingUpgrades(*connection).isEmpty())
+        return true;
+    sk::Query unkeyed(*connection, QStringLiteral("SELECT 1 FROM VisitorPlate "
+                                                  "WHERE PlateKey IS NULL LIMIT 1"));
+    return unkeyed.next();
+}
+
+void upgrade(const std::string& dataFile)
+{
+    const auto connection = openWithoutUpgrade(dataFile, false);
+    sk::db::upgradeSchema(*connection);
+    if (!sk::db::missingUpgrades(*connection).isEmpty())
+        fail("could not add what this build adds to " + dataFile);
+    sk::db::fillPlateKeys(*connection);
+}
 
 const std::string& Context::value(const std::string& key) const
 {
@@ -986,6 +1299,9 @@ const std::vector<Scenario>& scenarios()
         {"backup", "Backup", backup, false},
         {"backup_background", "Automatic backup in the background", backgroundBackup, true},
         {"transfer", "Export and import", transfer, false},
+        {"find_vehicle", "Find Vehicle", findVehicle, false},
+        {"find_vehicle_scan", "Find Vehicle's search and a linear scan", findVehicleScan, false},
+        {"plate_summary", "The visitor plate summary", plateSummary, true, true},
     };
     return list;
 }

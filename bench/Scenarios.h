@@ -28,7 +28,18 @@ struct Scenario {
     const char* title;
     void (*run)(Context&);
     bool writes; // works on a copy of the data file
+    // Works on the data file as generated, not on the copy the suite gave what this build
+    // adds to files of earlier builds.
+    bool asGenerated = false;
 };
+
+// Whether this is a file of an earlier build, lacking what this build adds.
+bool earlierBuild(const std::string& dataFile);
+// Whether the program would write to the file when it reads it: a file of an earlier build,
+// or one whose plate keys are still to be stored.
+bool programWouldWrite(const std::string& dataFile);
+// Adds and stores all that, as the program's first opening and reading would.
+void upgrade(const std::string& dataFile);
 
 const std::vector<Scenario>& scenarios();
 const Scenario* findScenario(const std::string& name);

@@ -3,7 +3,11 @@
 #include "Scenarios.h"
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -33,6 +37,30 @@ const Row kWaitRows[] = {
     {"tenant_report.wait", "Tenant Report: command to first page shown"},
     {"add.tenant", "Add Tenant: Add click (open, add, update, close)"},
     {"add.visitor", "Add Visitor: Add click (open, add, update, close)"},
+    {"find_vehicle.load.wait", "Find Vehicle: command to dialog shown, typing possible"},
+    {"find_vehicle.load.ready", "Find Vehicle: command to every plate read"},
+    {"find_vehicle.key.wait", "Find Vehicle: a key typed to its results painted"},
+    {"plate_summary.upgrade",
+     "First opening of a file of an earlier build: the plate summary made (once)"},
+};
+
+// Compared with something else than raw SQLite: the title of the table, of the comparison,
+// and the rows.
+struct Comparison {
+    const char* title;
+    const char* first;
+    std::vector<Row> rows;
+};
+const Comparison kComparisons[] = {
+    {"Find Vehicle's search against a linear scan of the plates in memory (program / scan, "
+     "median ms)",
+     "Search",
+     {{"find_vehicle.key", "A key's results, over a typing session"}}},
+    {"A visit's insert with the plate summary's triggers and without (with / without, median "
+     "ms)",
+     "Insert",
+     {{"plate_summary.insert", "One visit, raw SQLite, committed"},
+      {"plate_summary.insert_batch", "One visit of a thousand in one transaction"}}},
 };
 
 const Row kLookupRows[] = {
@@ -175,26 +203,60 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
         break;
     }
 
-    rows.str("");
-    for (const Row& row : kLookupRows) {
+    // A row of ratios, one cell per file, each "this / that" with both medians; no row when
+    // no file has a figure.
+    using Pair = std::optional<std::pair<double, double>>;
+    auto ratioRow = [&](const std::string& title, int decimals,
+                        const std::function<Pair(const std::string&)>& medians) {
         bool any = false;
         std::ostringstream line;
-        line << "| " << row.title << " |";
+        line << "| " << title << " |";
         for (const std::string& label : labels) {
-            const Figure* f = findFigure(results, label, row.metric);
-            if (f && f->raw && f->raw->median > 0) {
+            const Pair pair = medians(label);
+            if (pair && pair->second > 0) {
                 any = true;
-                line << " **" << fixed(f->program.median / f->raw->median, 1) << "x** ("
-                     << ms(f->program.median) << " / " << ms(f->raw->median) << ") |";
+                line << " **" << fixed(pair->first / pair->second, decimals) << "x** ("
+                     << ms(pair->first) << " / " << ms(pair->second) << ") |";
             } else {
                 line << " |";
             }
         }
         if (any)
             rows << line.str() << "\n";
-    }
+    };
+    auto againstRaw = [&](const char* metric) {
+        return [&results, metric](const std::string& label) -> Pair {
+            const Figure* f = findFigure(results, label, metric);
+            if (!f || !f->raw)
+                return std::nullopt;
+            return std::make_pair(f->program.median, f->raw->median);
+        };
+    };
 
+    rows.str("");
+    for (const Row& row : kLookupRows)
+        ratioRow(row.title, 1, againstRaw(row.metric));
     table("Lookups against raw SQLite (program / raw, median ms)", "Lookup", rows);
+
+    for (const Comparison& comparison : kComparisons) {
+        rows.str("");
+        for (const Row& row : comparison.rows)
+            ratioRow(row.title, 2, againstRaw(row.metric));
+        // The slowest key of a typing session, each key's own median.
+        if (std::string(comparison.rows.front().metric) == "find_vehicle.key")
+            ratioRow("The slowest key of the session (its own median)", 2,
+                     [&](const std::string& label) -> Pair {
+                         const ScenarioResult* r = scenarioWith(results, label, "find_vehicle.key");
+                         if (!r)
+                             return std::nullopt;
+                         const auto own = r->values.find("find_vehicle.key/slowest_ms");
+                         const auto scan = r->values.find("find_vehicle.key/slowest_scan_ms");
+                         if (own == r->values.end() || scan == r->values.end())
+                             return std::nullopt;
+                         return std::make_pair(own->second, scan->second);
+                     });
+        table(comparison.title, comparison.first, rows);
+    }
 
     rows.str("");
     for (const Row& row : kTransferRows) {

@@ -5,6 +5,7 @@
 //     sk_bench suite --data LABEL=FILE [--data ...] [--backup FILE] [--quick]
 //                    [--min-time SECONDS] [--out results.md] [--only SCENARIO ...]
 //     sk_bench scenario NAME --data FILE [--quick] [--min-time SECONDS]
+//     sk_bench upgrade FILE      (what the program adds to a file of an earlier build)
 //     sk_bench list
 //
 // Each FILE comes from tools/sk_gendata and has its .info beside it. bench/run.sh makes the
@@ -46,20 +47,6 @@ extern std::function<int(QDialog*)> g_modal;
 namespace {
 
 using namespace bench;
-
-// Whether the file already has every step of the program's schema upgrade.
-bool schemaIsCurrent(const QString& path)
-{
-    auto connection = std::make_shared<sk::Connection>();
-    connection->setConnectionString(QStringLiteral("Data Source=") + path);
-    connection->setReadOnly(true);
-    try {
-        connection->open();
-    } catch (const sk::DbError&) {
-        return false;
-    }
-    return sk::db::isUpToDate(*connection);
-}
 
 std::map<std::string, std::string> readInfo(const std::string& dataFile)
 {
@@ -135,13 +122,14 @@ int scenarioMain(const std::string& name, int argc, char* argv[], const Argument
         return 1;
     }
     const QString database = folder.filePath(QStringLiteral("SK.mdb"));
-    // A file from an earlier build is brought up to date when the program opens it: a copy,
-    // so that the shared file is never written.
-    const bool placed = scenario->writes || !schemaIsCurrent(data.absoluteFilePath())
-                            ? QFile::copy(data.absoluteFilePath(), database)
-                            : ::link(QFile::encodeName(data.absoluteFilePath()).constData(),
-                                     QFile::encodeName(database).constData()) == 0 ||
-                                  QFile::copy(data.absoluteFilePath(), database);
+    // The program adds to a file of an earlier build when it first opens it, and stores plate
+    // keys when it reads them: the shared generated files are never linked then, only
+    // copied.
+    const bool copied = scenario->writes || programWouldWrite(c.dataFile);
+    const bool placed = copied ? QFile::copy(data.absoluteFilePath(), database)
+                               : ::link(QFile::encodeName(data.absoluteFilePath()).constData(),
+                                        QFile::encodeName(database).constData()) == 0 ||
+                                     QFile::copy(data.absoluteFilePath(), database);
     if (!placed) {
         std::fprintf(stderr, "sk_bench: cannot place %s\n", c.dataFile.c_str());
         return 1;
@@ -211,6 +199,32 @@ int suiteMain(const Arguments& args)
         results[label][s.name] = std::move(r);
     };
 
+    // The generated files are shared and stay as generated: what this build adds to a file
+    // of an earlier one is added to a copy of this run's, which the scenarios work on.
+    const QFileInfo first(QString::fromStdString(args.data.front().second));
+    QTemporaryDir upgradedFolder(first.absolutePath() + QStringLiteral("/upgraded-XXXXXX"));
+    std::map<std::string, std::string> upgraded;
+    for (const auto& [label, file] : args.data) {
+        if (upgraded.count(file) || !programWouldWrite(file)) {
+            upgraded.emplace(file, file);
+            continue;
+        }
+        const QString name = QFileInfo(QString::fromStdString(file)).fileName();
+        const QString copy = upgradedFolder.filePath(name);
+        if (!upgradedFolder.isValid() || !QFile::copy(QString::fromStdString(file), copy) ||
+            !QFile::copy(QString::fromStdString(file + ".info"), copy + QStringLiteral(".info"))) {
+            std::fprintf(stderr, "sk_bench: cannot copy %s\n", file.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "[%s] adding what this build adds to a copy ...\n", label.c_str());
+        // In a process of its own: a child's peak memory counts its parent's at the fork.
+        if (runChild({self, "upgrade", copy.toStdString()}).exitCode != 0) {
+            std::fprintf(stderr, "sk_bench: cannot upgrade %s\n", copy.toUtf8().constData());
+            return 1;
+        }
+        upgraded.emplace(file, copy.toStdString());
+    }
+
     std::map<std::string, Size> sizes;
     for (const auto& [label, file] : args.data) {
         labels.push_back(label);
@@ -234,7 +248,7 @@ int suiteMain(const Arguments& args)
             if ((name == "startup" || name == "backup_background") &&
                 label != args.data.back().first)
                 continue;
-            runScenario(label, file, s);
+            runScenario(label, s.asGenerated ? file : upgraded.at(file), s);
         }
     }
     if (!args.backup.empty() && wanted("backup"))
@@ -260,6 +274,15 @@ int main(int argc, char* argv[])
     const std::string mode = argv[1];
     if (mode == "startup-child")
         return startupChild(argc, argv);
+    if (mode == "upgrade" && argc == 3) {
+        try {
+            upgrade(argv[2]);
+            return 0;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "sk_bench upgrade: %s\n", error.what());
+            return 1;
+        }
+    }
     if (mode == "list") {
         for (const Scenario& s : scenarios())
             std::printf("%s\t%s\n", s.name, s.title);

@@ -1,7 +1,15 @@
-// Build-time tool: applies a schema file to a new SQLite database file.
+// Build-time tool: applies a schema file to a new SQLite database file, then the data
+// layer's upgrade steps, so that a new file has what the program adds to older ones.
 //     sk_makedb <schema.sql> <output file>
 // The output is written under a temporary name and renamed, so an interrupted build never
 // leaves a half-made file behind.
+
+#include "data/Database.h"
+#include "data/SchemaUpgrade.h"
+#include "platform/Connection.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -46,6 +54,23 @@ int main(int argc, char* argv[])
     }
     if (sqlite3_close(db) != SQLITE_OK) {
         std::fprintf(stderr, "sk_makedb: cannot close %s\n", temporary.c_str());
+        return 1;
+    }
+    try {
+        sk::Connection connection;
+        connection.setConnectionString(QStringLiteral("Data Source=") +
+                                       QString::fromLocal8Bit(temporary.c_str()));
+        connection.setRequiredSchema(sk::db::requiredSchema());
+        connection.open();
+        sk::db::upgradeSchema(connection);
+        const QStringList missing = sk::db::missingUpgrades(connection);
+        connection.close();
+        if (!missing.isEmpty())
+            throw sk::DbError(sk::kCannotOpen, QStringLiteral("could not add ") +
+                                                   missing.join(QStringLiteral(", ")));
+    } catch (const sk::DbError& error) {
+        std::fprintf(stderr, "sk_makedb: %s\n", error.what());
+        std::remove(temporary.c_str());
         return 1;
     }
     if (std::rename(temporary.c_str(), output.c_str()) != 0) {

@@ -38,17 +38,23 @@ void drawCar(QPainter& p, const QRectF& r, const QColor& body)
     p.drawRect(QRectF(r.left() + w * 0.54, r.top() + h * 0.18, w * 0.13, h * 0.22));
 }
 
+// A magnifying glass over what is drawn, its handle to the lower right.
+void drawMagnifier(QPainter& p, const QPointF& centre, qreal radius)
+{
+    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre + QPointF(4, 5), QPointF(30, 30));
+    p.setPen(QPen(QColor(30, 30, 30), 2));
+    p.setBrush(QColor(220, 240, 255, 170));
+    p.drawEllipse(centre, radius, radius);
+}
+
 QPixmap searchVisitor()
 {
     QPixmap pm = blank(32);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     drawCar(p, QRectF(1, 9, 22, 16), QColor(200, 40, 40));
-    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(24, 24), QPointF(30, 30));
-    p.setPen(QPen(QColor(30, 30, 30), 2));
-    p.setBrush(QColor(220, 240, 255, 170));
-    p.drawEllipse(QPointF(20, 19), 7, 7);
+    drawMagnifier(p, QPointF(20, 19), 7);
     return pm;
 }
 
@@ -147,6 +153,22 @@ QPixmap options()
     return pm;
 }
 
+// A licence plate under a magnifying glass.
+QPixmap findVehicle()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(30, 30, 30), 1.5));
+    p.setBrush(QColor(250, 250, 235));
+    p.drawRoundedRect(QRectF(1.5, 7.5, 24, 13), 2, 2);
+    p.setPen(QPen(QColor(20, 60, 140), 2));
+    for (qreal x : {5.0, 9.0, 13.0, 17.0, 21.0})
+        p.drawLine(QPointF(x, 11), QPointF(x, 17));
+    drawMagnifier(p, QPointF(21, 19), 6);
+    return pm;
+}
+
 // A sheet of rows with a green arrow going into it (import) or out of it (export).
 QPixmap sheetWithArrow(bool inward)
 {
@@ -174,10 +196,10 @@ QPixmap sheetWithArrow(bool inward)
 
 QStringList toolbarPictureKeys()
 {
-    return {QStringLiteral("SearchVisitor"), QStringLiteral("AddVisitor"),
-            QStringLiteral("Tenant"),        QStringLiteral("GetHelp"),
-            QStringLiteral("RestoreData"),   QStringLiteral("Options"),
-            QStringLiteral("Import"),        QStringLiteral("Export")};
+    return {
+        QStringLiteral("SearchVisitor"), QStringLiteral("AddVisitor"),  QStringLiteral("Tenant"),
+        QStringLiteral("GetHelp"),       QStringLiteral("RestoreData"), QStringLiteral("Options"),
+        QStringLiteral("FindVehicle"),   QStringLiteral("Import"),      QStringLiteral("Export")};
 }
 
 QPixmap toolbarPicture(const QString& key)
@@ -198,6 +220,8 @@ QPixmap toolbarPicture(const QString& key)
         return sheetWithArrow(true);
     if (key == QLatin1String("Export"))
         return sheetWithArrow(false);
+    if (key == QLatin1String("FindVehicle"))
+        return findVehicle();
     return {};
 }
 

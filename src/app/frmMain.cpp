@@ -2,6 +2,7 @@
 
 #include "app/AppIcons.h"
 #include "app/DataFileHold.h"
+#include "app/FindVehicleCommand.h"
 #include "app/ShellCommands.h"
 #include "platform/ModalRunner.h"
 #include "platform/Settings.h"
@@ -50,6 +51,7 @@ constexpr ButtonDesign kButtons[] = {
     {"ImportTenants", "Import Tenants", "Add Tenants from a CSV File", "Import"},
     {"ExportTenants", "Export Tenants", "Write the Tenants to a CSV File", "Export"},
     {"ExportVisitorLog", "Export Visitor Log", "Write the Visitor Log to a CSV File", "Export"},
+    {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
 };
 // How long a backup made is announced in the status bar; a failure stays.
 constexpr int kBackupMadeMessageMs = 15000;
@@ -138,6 +140,8 @@ void frmMain::connectMenus()
             [this] { sk::commands::showVisitorSearch(this); });
     connect(ui->mnuVisitorAdd, &QAction::triggered, this,
             [this] { sk::commands::showVisitorAdd(this); });
+    connect(ui->mnuVisitorFindVehicle, &QAction::triggered, this,
+            [this] { sk::commands::showFindVehicle(this); });
     connect(ui->mnuTenantsSearch, &QAction::triggered, this,
             [this] { sk::commands::showTenantSearch(this); });
     connect(ui->mnuTenantsAdd, &QAction::triggered, this,
@@ -303,6 +307,8 @@ void frmMain::dispatchToolbarKey(const QString& key)
         sk::commands::exportTenants(this);
     else if (key == QLatin1String("ExportVisitorLog"))
         sk::commands::exportVisitorLog(this);
+    else if (key == QLatin1String("FindVehicle"))
+        sk::commands::showFindVehicle(this);
 }
 
 // ---- Status bar ------------------------------------------------------------------------

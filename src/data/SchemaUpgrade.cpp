@@ -1,10 +1,10 @@
 #include "data/SchemaUpgrade.h"
 
+#include "data/VisitorPlates.h"
+#include "platform/Query.h"
 #include "platform/SqliteSupport.h"
 
 #include <QStringList>
-
-#include <sqlite3.h>
 
 namespace sk::db {
 
@@ -68,10 +68,20 @@ QList<const Step*> missingSteps(Connection& connection)
 
 } // namespace
 
+QStringList missingUpgrades(Connection& connection)
+{
+    QStringList missing;
+    for (const Step* step : missingSteps(connection))
+        missing.append(QString::fromLatin1(step->name));
+    if (!hasVisitorPlates(connection))
+        missing.append(VisitorPlateTable);
+    return missing;
+}
+
 bool isUpToDate(Connection& connection)
 {
     try {
-        return missingSteps(connection).isEmpty();
+        return missingUpgrades(connection).isEmpty();
     } catch (const DbError&) {
         return false;
     }
@@ -80,28 +90,22 @@ bool isUpToDate(Connection& connection)
 Connection::UpgradeResult upgradeSchema(Connection& connection)
 {
     using Result = Connection::UpgradeResult;
-    sqlite3* db = connection.handle();
     try {
-        if (missingSteps(connection).isEmpty())
+        if (missingUpgrades(connection).isEmpty())
             return Result::UpToDate;
-        if (sqlite3_db_readonly(db, "main") == 1)
+        if (connection.isReadOnly())
             return Result::NotNow;
-        // A savepoint also works inside a transaction already under way, whose end then
-        // commits the steps; on its own it is a transaction of its own.
-        connection.prepare(QStringLiteral("SAVEPOINT schema_upgrade")).step();
-    } catch (const DbError&) {
-        return Result::NotNow;
-    }
-    try {
-        // Under the savepoint: another program may have made the steps meanwhile.
+        // Also a part of a transaction already under way, whose end then commits the steps.
+        WriteTransaction transaction(connection);
+        // Asked again under the write lock: another program may have made them meanwhile.
         for (const Step* step : missingSteps(connection))
             connection.prepare(QString::fromLatin1(step->sql)).step();
-        connection.prepare(QStringLiteral("RELEASE schema_upgrade")).step();
+        if (!hasVisitorPlates(connection))
+            addVisitorPlates(connection);
+        transaction.commit();
         return Result::Upgraded;
     } catch (const DbError&) {
-        sqlite3_exec(db, "ROLLBACK TO schema_upgrade; RELEASE schema_upgrade", nullptr, nullptr,
-                     nullptr);
-        return Result::NotNow;
+        return Result::NotNow; // undone, if begun
     }
 }
 

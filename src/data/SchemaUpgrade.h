@@ -2,6 +2,8 @@
 
 #include "platform/Connection.h"
 
+#include <QStringList>
+
 namespace sk::db {
 
 // Brings a data file made by an earlier build up to what this build needs; the connection
@@ -10,8 +12,13 @@ namespace sk::db {
 // that cannot be changed now (read-only, in a read-only folder, locked by another program)
 // is left as it was: it still opens, and the next opening tries again. Each step uses
 // SQLite's own functions only, so the sqlite3 tool keeps reading and writing the file.
+// Besides the steps of one statement each, it makes the visitor plate summary
+// (VisitorPlates.h), made anew, table, index and triggers, when any of them is missing.
 Connection::UpgradeResult upgradeSchema(Connection& connection);
 // Whether the open file has every step already.
 bool isUpToDate(Connection& connection);
+
+// What the file lacks of what upgradeSchema() adds, by name; empty when it has it all.
+QStringList missingUpgrades(Connection& connection);
 
 } // namespace sk::db

@@ -4,7 +4,7 @@
 #include "data/Fields.h"
 #include "data/TransferSql.h"
 #include "platform/Connection.h"
-#include "platform/SqliteSupport.h"
+#include "platform/Query.h"
 
 #include <QHash>
 
@@ -171,11 +171,11 @@ ImportOutcome importTenants(QByteArrayView file, const std::shared_ptr<Connectio
 
     QList<qint64> replaced; // by row: the stored tenant's key, or -1
     {
-        sqlite::Statement stored = connection->prepare(sql::storedSuite());
+        Query stored(*connection, sql::storedSuite());
         for (const TenantRow& row : std::as_const(checked.rows)) {
             stored.reset();
             stored.bind(1, row.values.constFirst());
-            const qint64 key = stored.step() ? stored.int64(0) : -1;
+            const qint64 key = stored.next() ? stored.int64(0) : -1;
             stored.reset();
             replaced.append(key);
             if (key < 0)
@@ -195,18 +195,18 @@ ImportOutcome importTenants(QByteArrayView file, const std::shared_ptr<Connectio
     if (!writing || !problems.isEmpty())
         return outcome;
 
-    sqlite::Statement insert = connection->prepare(sql::insertTenant());
-    sqlite::Statement replace = connection->prepare(sql::replaceTenant());
+    Query insert(*connection, sql::insertTenant());
+    Query replace(*connection, sql::replaceTenant());
     for (qsizetype i = 0; i < checked.rows.size(); ++i) {
         const bool adding = replaced[i] < 0;
-        sqlite::Statement& statement = adding ? insert : replace;
+        Query& statement = adding ? insert : replace;
         statement.reset();
         const QStringList& values = checked.rows[i].values;
         for (qsizetype field = 0; field < values.size(); ++field)
             statement.bind(int(field + 1), values[field]);
         if (!adding)
             statement.bind(int(values.size() + 1), replaced[i]);
-        statement.step();
+        statement.run();
         statement.reset();
     }
     write->commit();

@@ -5,8 +5,8 @@
 #include "data/InputHelpers.h"
 #include "data/TransferSql.h"
 #include "platform/Connection.h"
+#include "platform/Query.h"
 #include "platform/Recordset.h"
-#include "platform/SqliteSupport.h"
 
 #include <QIODevice>
 
@@ -35,14 +35,14 @@ void writeHeader(csv::Writer& writer, const QStringList& fields)
 qint64 exportQuery(Connection& connection, QIODevice& out, const QString& sql,
                    const QStringList& fields, const QList<std::pair<int, QString>>& parameters)
 {
-    sqlite::Statement rows = connection.prepare(sql);
+    Query rows(connection, sql);
     for (const auto& [number, value] : parameters)
         rows.bind(number, value);
     csv::Writer writer;
     writeHeader(writer, fields);
     const int columns = int(fields.size());
     qint64 count = 0;
-    while (rows.step()) {
+    while (rows.next()) {
         for (int i = 0; i < columns; ++i)
             writer.addProtected(rows.utf8(i));
         writer.endRecord();

@@ -1,5 +1,7 @@
--- The delivered empty data file. The program never creates a table or a field; the build
--- applies this to a new file (tools/sk_makedb) and installs it beside the executable.
+-- The delivered empty data file as the first builds made it. The build applies this to a new
+-- file (tools/sk_makedb), then the data layer's upgrade steps (SchemaUpgrade.h), which add to a
+-- file of an earlier build what a later one needs, and installs it beside the executable. The
+-- program never creates the file, nor any table or field below.
 --
 -- Every field is text, NOT NULL with the empty text as default, so that rows read back as
 -- texts. The row keys are hidden from the program; AUTOINCREMENT keeps them growing, which

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
 #include <vector>
 
 namespace sk {
@@ -48,6 +49,14 @@ constexpr int kBusyTimeoutMs = 2000;
 // Handles kept for reuse: the visitor search holds two connections at once.
 constexpr size_t kKeptHandles = 2;
 
+// Connections may be opened and closed on a thread of their own (a reading in the
+// background): the kept handles are handed over under this lock.
+std::mutex& keptHandlesLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
 std::vector<std::unique_ptr<NativeHandle>>& keptHandles()
 {
     // Never destroyed: connections held in static variables close after the statics of
@@ -60,6 +69,7 @@ std::vector<std::unique_ptr<NativeHandle>>& keptHandles()
 // is stale and closed.
 std::unique_ptr<NativeHandle> takeKeptHandle(const QByteArray& path, const struct stat& file)
 {
+    const std::lock_guard<std::mutex> locked(keptHandlesLock());
     auto& kept = keptHandles();
     for (auto it = kept.begin(); it != kept.end();) {
         if ((*it)->path != path) {
@@ -89,6 +99,7 @@ void keepHandle(std::unique_ptr<NativeHandle> handle)
             return;
     }
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    const std::lock_guard<std::mutex> locked(keptHandlesLock());
     auto& kept = keptHandles();
     kept.push_back(std::move(handle));
     while (kept.size() > kKeptHandles)
@@ -141,10 +152,11 @@ void Connection::open()
 
     sqlite3* db = nullptr;
     // No SQLITE_OPEN_CREATE: a missing file must fail, not appear empty. No URI parsing
-    // either, so any character in the folder's name is taken literally.
-    const int rc =
-        sqlite3_open_v2(utf8.constData(), &db,
-                        m_readOnlyMode ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    // either, so any character in the folder's name is taken literally. A handle serves one
+    // thread at a time, so it goes without the lock SQLite would take at every call (reading
+    // a column included).
+    const int flags = m_readOnlyMode ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -338,6 +350,7 @@ QList<QStringList> Connection::select(const QString& sql, const QStringList& par
 
 void Connection::closeKeptHandles()
 {
+    const std::lock_guard<std::mutex> locked(keptHandlesLock());
     keptHandles().clear();
 }
 
@@ -456,16 +469,28 @@ ReadTransaction::~ReadTransaction()
 }
 
 WriteTransaction::WriteTransaction(std::shared_ptr<Connection> connection)
-    : m_connection(std::move(connection))
+    : m_keep(std::move(connection)), m_connection(m_keep.get())
 {
     if (!m_connection)
         throw DbError(kObjectClosed, QStringLiteral("The connection is not open."));
+    begin();
+}
+
+WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&connection)
+{
+    begin();
+}
+
+void WriteTransaction::begin()
+{
     sqlite3* db = m_connection->handle();
     m_connection->verify(); // a kept handle's check reads before the write lock is taken
     // SQLite would begin one on a read-only file and fail only at its first write.
     if (m_connection->isReadOnly())
         throw sqlite::readOnlyError(m_connection->dataSource(), SQLITE_READONLY);
-    const int rc = m_connection->runControl(QStringLiteral("BEGIN IMMEDIATE"));
+    m_nested = !sqlite3_get_autocommit(db);
+    const int rc = m_connection->runControl(m_nested ? QStringLiteral("SAVEPOINT sk_write")
+                                                     : QStringLiteral("BEGIN IMMEDIATE"));
     if (rc != SQLITE_OK)
         sqlite::raise(db, rc);
     m_open = true;
@@ -473,16 +498,23 @@ WriteTransaction::WriteTransaction(std::shared_ptr<Connection> connection)
 
 WriteTransaction::~WriteTransaction()
 {
-    if (m_open && m_connection->isOpen())
+    if (!m_open || !m_connection->isOpen())
+        return;
+    if (m_nested) {
+        m_connection->runControl(QStringLiteral("ROLLBACK TO sk_write"));
+        m_connection->runControl(QStringLiteral("RELEASE sk_write"));
+    } else {
         m_connection->runControl(QStringLiteral("ROLLBACK"));
+    }
 }
 
 void WriteTransaction::commit()
 {
     sqlite3* db = m_connection->handle();
-    const int rc = m_connection->runControl(QStringLiteral("COMMIT"));
+    const int rc = m_connection->runControl(m_nested ? QStringLiteral("RELEASE sk_write")
+                                                     : QStringLiteral("COMMIT"));
     if (rc != SQLITE_OK)
-        sqlite::raise(db, rc);
+        sqlite::raise(db, rc); // still open: destroying it undoes it
     m_open = false;
 }
 

@@ -147,10 +147,14 @@ private:
 
 // Writes made on a connection while this lives are one transaction: all of them are saved
 // by commit(), none of them when it is destroyed first. The file is reserved for writing
-// from the start, so that a reader's view cannot go stale half-way.
+// from the start, so that a reader's view cannot go stale half-way. Inside a transaction the
+// connection already has (a reading, a schema upgrade run by a kept handle's first
+// statement), it is a part of that one, kept or undone on its own, saved when that one ends.
 class WriteTransaction {
 public:
     explicit WriteTransaction(std::shared_ptr<Connection> connection);
+    // For the connection's own work, on a connection its caller keeps open.
+    explicit WriteTransaction(Connection& connection);
     ~WriteTransaction();
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
@@ -158,7 +162,11 @@ public:
     void commit();
 
 private:
-    std::shared_ptr<Connection> m_connection;
+    void begin();
+
+    std::shared_ptr<Connection> m_keep; // may be empty
+    Connection* m_connection = nullptr;
+    bool m_nested = false;
     bool m_open = false;
 };
 

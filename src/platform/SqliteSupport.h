@@ -4,7 +4,6 @@
 
 #include "platform/DbError.h"
 
-#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -68,8 +67,6 @@ public:
     bool step();
     qint64 int64(int column) const;
     QString text(int column) const;
-    // The column's text as stored, valid until the next step: for reading many rows cheaply.
-    QByteArrayView utf8(int column) const;
     bool isNull(int column) const;
 
 private:

@@ -30,6 +30,13 @@ QString defaultDateText(const QDate& date)
     return QLocale().toString(date, QLocale::ShortFormat);
 }
 
+QString longDateText(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    return QLocale().toString(date, QStringLiteral("MMMM d, yyyy"));
+}
+
 QString defaultTimeText(const QTime& time)
 {
     if (!time.isValid())

@@ -1,6 +1,7 @@
 #include "tenants/TenantCommands.h"
 
 #include "data/Database.h"
+#include "data/Fields.h"
 #include "data/Transfer.h"
 #include "forms/CsvFiles.h"
 #include "platform/ModalRunner.h"
@@ -29,6 +30,14 @@ void showTenantRecords(QWidget* owner)
 {
     frmTenantRecord form(owner);
     if (form.load())
+        execModal(&form);
+}
+
+void showTenantWithPlate(QWidget* owner, const QString& plate)
+{
+    frmTenantRecord form(owner);
+    if (form.load({fields::TenantPrimaryParkVehPlateNo, fields::TenantAltParkVehPlateNo, plate}) ==
+        tenants::LoadResult::Shown)
         execModal(&form);
 }
 

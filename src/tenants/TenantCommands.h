@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // The tenant commands of the main window. Each showing is a fresh load of the form, owned
@@ -15,5 +16,8 @@ void showTenantRecords(QWidget* owner);
 void importTenants(QWidget* owner);
 // Every tenant out to a CSV file the operator names.
 void exportTenants(QWidget* owner);
+// The tenant browser at the tenant the tenant search finds by this plate: the first in
+// last-name order with it as primary plate, else as alternate plate.
+void showTenantWithPlate(QWidget* owner, const QString& plate);
 
 } // namespace sk::commands

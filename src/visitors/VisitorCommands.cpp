@@ -7,6 +7,7 @@
 #include "forms/ErrorReport.h"
 #include "platform/ModalRunner.h"
 #include "visitors/Reports.h"
+#include "visitors/frmFindVehicle.h"
 #include "visitors/frmVisitorParkingAdd.h"
 #include "visitors/frmVisitorParkingSearch.h"
 
@@ -14,9 +15,17 @@ namespace sk::commands {
 
 void showVisitorSearch(QWidget* owner)
 {
+    showVisitorSearchFor(owner, QString());
+}
+
+void showVisitorSearchFor(QWidget* owner, const QString& plate)
+{
     auto* form = new frmVisitorParkingSearch(owner);
-    if (form->load())
+    if (form->load()) {
+        if (!plate.isEmpty())
+            form->searchFor(plate);
         sk::execModal(form);
+    }
     if (form->isWithReport() && !form->isUnloaded()) {
         // Hidden behind its report: it goes when the report window closes.
         QObject::connect(form, &frmVisitorParkingSearch::unloadedByReport, form,
@@ -25,6 +34,14 @@ void showVisitorSearch(QWidget* owner)
     }
     form->unload();
     delete form;
+}
+
+std::optional<ChosenVehicle> chooseVehicle(QWidget* owner)
+{
+    frmFindVehicle form(owner);
+    if (!form.load() || sk::execModal(&form) != QDialog::Accepted)
+        return std::nullopt;
+    return form.chosen();
 }
 
 void showVisitorAdd(QWidget* owner)

@@ -1,12 +1,20 @@
 #pragma once
 
+#include <optional>
+
+class QString;
 class QWidget;
+struct ChosenVehicle;
 
 // The visitor and report commands of the main window. Each showing is a fresh load of the
 // form, owned by `owner`, centred on it and modal over it.
 namespace sk::commands {
 
 void showVisitorSearch(QWidget* owner);
+// The visitor search with the plate already searched.
+void showVisitorSearchFor(QWidget* owner, const QString& plate);
+// Find Vehicle: the vehicle the operator chose to open, if any. Opening it is the caller's.
+std::optional<ChosenVehicle> chooseVehicle(QWidget* owner);
 void showVisitorAdd(QWidget* owner);
 // The report opens in a preview window of its own, which belongs to no window.
 void showTenantReport(QWidget* owner);

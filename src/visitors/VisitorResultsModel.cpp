@@ -3,12 +3,12 @@
 #include "data/Fields.h"
 #include "platform/DbError.h"
 #include "platform/Recordset.h"
+#include "platform/TextFormat.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QDate>
 #include <QFont>
-#include <QLocale>
 
 namespace f = sk::fields;
 
@@ -172,9 +172,8 @@ const VisitorResultsModel::Row* VisitorResultsModel::row(int number) const
         const QVariant date = rs.value(f::VisitorParkingDate);
         fresh->cells[0] = rs.text(f::TenantSuiteNo);
         fresh->cells[1] = rs.text(f::VisitorParkingTime);
-        fresh->cells[2] = date.typeId() == QMetaType::QDate
-                              ? QLocale().toString(date.toDate(), QStringLiteral("MMMM d, yyyy"))
-                              : date.toString();
+        fresh->cells[2] =
+            date.typeId() == QMetaType::QDate ? sk::longDateText(date.toDate()) : date.toString();
         fresh->cells[3] = rs.text(f::VisitorParkingVehPlateNo);
         fresh->cells[4] = rs.text(f::VisitorParkingVehColor);
         fresh->cells[5] = rs.text(f::VisitorParkingVehMake);

@@ -189,6 +189,12 @@ void frmVisitorParkingSearch::cmdSearch_Click()
     }
 }
 
+void frmVisitorParkingSearch::searchFor(const QString& plate)
+{
+    sk::setBoxText(ui->txtVisitorParkingVehPlateNo, plate);
+    cmdSearch_Click();
+}
+
 void frmVisitorParkingSearch::cmdPrint_Click()
 {
     try {

@@ -28,6 +28,8 @@ public:
     bool isWithReport() const { return m_withReport; }
 
     void cmdSearch_Click();
+    // The plate put into the plate box whole, then searched as Search does.
+    void searchFor(const QString& plate);
     void cmdPrint_Click();
     // Writes exactly the visits in the grid, in its order, to a CSV file.
     void cmdExport_Click();

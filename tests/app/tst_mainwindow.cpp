@@ -8,6 +8,7 @@
 #include "platform/ReportPreview.h"
 #include "platform/Settings.h"
 #include "visitors/VisitorCommands.h"
+#include "visitors/frmFindVehicle.h"
 
 #include <QDir>
 #include <QLabel>
@@ -84,6 +85,7 @@ private slots:
             {"mnuFileExit", "E&xit", "Ctrl+E"},
             {"mnuVisitorSearch", "Sear&ch...", "Ctrl+V"},
             {"mnuVisitorAdd", "A&dd...", ""},
+            {"mnuVisitorFindVehicle", "Find &Vehicle...", "Ctrl+F"},
             {"mnuTenantsSearch", "Sea&rch...", "Ctrl+T"},
             {"mnuTenantsAdd", "Ad&d...", "Ctrl+A"},
             {"mnuTenantsRecords", "Records &View All", ""},
@@ -99,7 +101,7 @@ private slots:
             QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut)));
         }
         for (const char* sep : {"mnuFileTransferSep", "mnuFileSep", "mnuVisitorSep",
-                                "mnuTenantsSep", "mnuAboutSep", "mnuAboutSep1"}) {
+                                "mnuVisitorSep1", "mnuTenantsSep", "mnuAboutSep", "mnuAboutSep1"}) {
             auto* action = w.findChild<QAction*>(sep);
             QVERIFY2(action && action->isSeparator(), sep);
         }
@@ -120,7 +122,8 @@ private slots:
                          "mnuFileTransferSep", "mnuFileImportTenants", "mnuFileExportTenants",
                          "mnuFileExportVisitorLog", "mnuFileSep", "FileToolbar", "mnuFileExit"}));
         QCOMPARE(names("mnuVisitor"),
-                 (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd"}));
+                 (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd",
+                              "mnuVisitorSep1", "mnuVisitorFindVehicle"}));
         QCOMPARE(names("mnuTenants"),
                  (QStringList{"mnuTenantsSearch", "mnuTenantsAdd", "mnuTenantsSep",
                               "mnuTenantsRecords", "mnuTenantsReports"}));
@@ -160,6 +163,43 @@ private slots:
         QCOMPARE(image("SearchTenant"), image("SearchVisitor"));
         QCOMPARE(image("TenantRecords"), image("AddTenant"));
         QVERIFY(image("AddVisitor") != image("SearchVisitor"));
+    }
+
+    // Find Vehicle is not on the designed toolbar; the Customize dialog offers it, and placed
+    // on the bar it opens Find Vehicle.
+    void findVehicleOfferedByCustomize()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        frmMain w;
+        QVERIFY(!frmMain::designedToolbarLayout().contains("FindVehicle"));
+        QStringList offered;
+        env.onModal([&](QDialog* dialog) {
+            auto* available = dialog->findChild<QListWidget*>("lstAvailable");
+            for (int row = 0; available && row < available->count(); ++row)
+                offered.append(available->item(row)->text());
+            return int(QDialog::Rejected);
+        });
+        w.findChild<QAction*>("FileToolBarCustomize")->trigger();
+        QVERIFY2(offered.contains("Find Vehicle"), qPrintable(offered.join(',')));
+
+        w.applyToolbarLayout({"FindVehicle", "-", "CallHelp"});
+        QCOMPARE(toolbarKeys(w), (QStringList{"FindVehicle", "-", "CallHelp"}));
+        QAction* button = w.toolbarAction("FindVehicle");
+        QCOMPARE(button->text(), QStringLiteral("Find Vehicle"));
+        QVERIFY(!button->icon().isNull());
+        QVERIFY(button->icon().pixmap(32).toImage() !=
+                w.toolbarAction("SearchVisitor")->icon().pixmap(32).toImage());
+        QStringList titles;
+        env.onModal([&](QDialog* dialog) {
+            titles.append(dialog->windowTitle());
+            return int(QDialog::Rejected);
+        });
+        auto* onBar =
+            qobject_cast<QToolButton*>(w.findChild<QToolBar*>("tbrMain")->widgetForAction(button));
+        QVERIFY(onBar);
+        onBar->click();
+        QCOMPARE(titles, QStringList{"Find Vehicle"});
     }
 
     void statusBarPanelsAndMargins()
@@ -325,6 +365,9 @@ private slots:
             << "mnuVisitorSearch" << QStringList{"Visitor Parking Search"} << QStringList{"main"};
         QTest::newRow("Import Tenants")
             << "mnuFileImportTenants" << QStringList{"Import Tenants"} << QStringList{"main"};
+        QTest::newRow("Find Vehicle, then the browser")
+            << "mnuVisitorFindVehicle" << QStringList{"Find Vehicle", "Tenant Parking Record"}
+            << QStringList{"main", "main"};
     }
 
     void dialogsBelongToTheMainWindow()
@@ -380,8 +423,15 @@ private slots:
                     ->setText(QStringLiteral("ABC1"));
                 dialog->findChild<QPushButton*>(QStringLiteral("cmdSearchLicensePlateNo"))->click();
             }
+            if (auto* find = qobject_cast<frmFindVehicle*>(dialog)) {
+                find->waitUntilLoaded();
+                find->findChild<QLineEdit*>(QStringLiteral("txtPlate"))
+                    ->setText(QStringLiteral("A8C-I"));
+                QTest::keyClick(find->findChild<QLineEdit*>(QStringLiteral("txtPlate")),
+                                Qt::Key_Return);
+            }
             dialog->hide();
-            return int(QDialog::Rejected);
+            return dialog->result();
         });
         w.findChild<QAction*>(action)->trigger();
         QCOMPARE(shownTitles, titles);

@@ -178,6 +178,24 @@ e2e_message_text() {
     xclip -selection clipboard -o 2>/dev/null || true
 }
 
+# The text of the focused one-line box: select all and copy (a focused box claims Ctrl+A).
+e2e_focused_box_text() {
+    printf '' | xclip -selection clipboard
+    e2e_key ctrl+a ctrl+c
+    xclip -selection clipboard -o 2>/dev/null || true
+}
+
+# Waits (at most five seconds) until the focused box holds the text; fails saying `what`.
+e2e_expect_focused_text() {
+    local want=$1 what=$2 got end=$((SECONDS + 5))
+    while :; do
+        got=$(e2e_focused_box_text)
+        [[ "$got" == "$want" ]] && return 0
+        ((SECONDS < end)) || fail "$what: the box holds '$got', not '$want'"
+        sleep 0.3
+    done
+}
+
 e2e_screenshot() {
     local name=$1
     local out="${E2E_SHOTS:-$E2E_TMP}/$name.png"

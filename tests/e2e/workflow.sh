@@ -36,22 +36,6 @@ wait_file() {
         sleep 0.2
     done
 }
-# The text of the focused one-line box: select all and copy (a focused box claims Ctrl+A).
-focused_box_text() {
-    printf '' | xclip -selection clipboard
-    e2e_key ctrl+a ctrl+c
-    xclip -selection clipboard -o 2>/dev/null || true
-}
-# Waits (at most five seconds) until the focused box holds the text.
-expect_focused_text() {
-    local want=$1 what=$2 got end=$((SECONDS + 5))
-    while :; do
-        got=$(focused_box_text)
-        [[ "$got" == "$want" ]] && return 0
-        ((SECONDS < end)) || fail "$what: the box holds '$got', not '$want'"
-        sleep 0.3
-    done
-}
 # Pure red pixels in a window, from a screenshot: "<count> <bounding box WxH+X+Y>".
 red_pixels_in() {
     local window=$1 shot=$2 X Y WIDTH HEIGHT
@@ -127,7 +111,7 @@ e2e_key Tab space
 record=$(e2e_wait_window "$pid" '^Tenant Parking Record$') || fail "the plate search found nothing"
 sleep 0.5
 [[ -z $(e2e_windows_of "$pid" '^Tenant Search$') ]] || fail "the search stayed open"
-expect_focused_text W7 "the plate search"
+e2e_expect_focused_text W7 "the plate search"
 e2e_log "found by plate"
 
 # ---- Edit and save: Tab to the phone, type; Tab to the intercom code, type; Enter saves
@@ -239,9 +223,9 @@ e2e_focus "$main"
 e2e_key alt+t v
 e2e_wait_window "$pid" '^Tenant Parking Record$' >/dev/null || fail "no tenant browser"
 sleep 0.5
-expect_focused_text 1 "browsing from the start"
+e2e_expect_focused_text 1 "browsing from the start"
 e2e_key shift+Tab shift+Tab shift+Tab space
-expect_focused_text W7 '"Last >>"'
+e2e_expect_focused_text W7 '"Last >>"'
 e2e_key alt+c
 wait_gone '^Tenant Parking Record$'
 
@@ -254,7 +238,7 @@ e2e_type "wf 100"
 e2e_key Tab space
 e2e_wait_window "$pid" '^Tenant Parking Record$' >/dev/null || fail "the plate is not found after restart"
 sleep 0.5
-expect_focused_text W7 "the plate search after restart"
+e2e_expect_focused_text W7 "the plate search after restart"
 e2e_key alt+c
 wait_gone '^Tenant Parking Record$'
 

@@ -12,6 +12,7 @@
 #include "platform/ReportPreview.h"
 #include "tenants/TenantCommands.h"
 #include "visitors/VisitorCommands.h"
+#include "visitors/frmFindVehicle.h"
 
 #include <QApplication>
 #include <QDate>
@@ -205,6 +206,25 @@ inline QList<ScreenUse> useEveryScreen(TestEnv& env)
                           .arg(rows)
                           .arg(notice ? ", registered to a tenant" : "");
             click(d, "CancelButton");
+        }));
+
+    uses.append(detail::use(
+        env, "Find Vehicle", [](QWidget* owner) { commands::chooseVehicle(owner); },
+        [](QDialog* d, ScreenUse& u) {
+            auto* find = qobject_cast<frmFindVehicle*>(d);
+            find->waitUntilLoaded();
+            if (!find->isLoaded())
+                return; // told, and closed
+            box(d, "txtPlate")->setText(kProbePlate);
+            const QAbstractItemModel* found = d->findChild<QTableView*>("grdVehicles")->model();
+            QStringList rows;
+            for (int row = 0; row < found->rowCount(); ++row)
+                rows.append(QStringLiteral("%1 %2, %3 visits")
+                                .arg(found->index(row, 0).data().toString(),
+                                     found->index(row, 1).data().toString(),
+                                     found->index(row, 5).data().toString()));
+            u.shown = rows.join(QStringLiteral("; "));
+            d->reject();
         }));
 
     uses.append(detail::use(env, "Tenant report", &commands::showTenantReport, nullptr));

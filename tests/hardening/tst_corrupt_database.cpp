@@ -79,6 +79,7 @@ QList<ScreenUse> everyScreenCannotLocate()
         {"Tenant search: stall", true, "", {kCannotLocate}},
         {"Add Visitor", true, "not added", {kCannotLocate}},
         {"Visitor search", false, "", {kCannotLocate}},
+        {"Find Vehicle", false, "", {kCannotLocate}},
         {"Tenant report", false, "", {kCannotLocate}},
         {"IsPlateRegistered", false, "not registered", {}},
     };

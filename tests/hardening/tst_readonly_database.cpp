@@ -58,6 +58,7 @@ QList<ScreenUse> readsWorkWritesRefused(const QString& refusal)
         {"Tenant search: stall", true, browser, {}},
         {"Add Visitor", true, "not added", {refusal}},
         {"Visitor search", true, "1 visits, registered to a tenant", {}},
+        {"Find Vehicle", true, "ABC123 Exact, 1 visits", {}},
         {"Tenant report", true, "1 pages", {}},
         {"IsPlateRegistered", false, "registered", {}},
     };
