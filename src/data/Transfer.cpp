@@ -32,6 +32,14 @@ void writeHeader(csv::Writer& writer, const QStringList& fields)
     writer.endRecord();
 }
 
+// Ends a row, sending what has gathered once it is a piece.
+void endRow(csv::Writer& writer, QIODevice& out)
+{
+    writer.endRecord();
+    if (writer.data().size() >= kChunk)
+        send(out, writer.take());
+}
+
 qint64 exportQuery(Connection& connection, QIODevice& out, const QString& sql,
                    const QStringList& fields, const QList<std::pair<int, QString>>& parameters)
 {
@@ -45,10 +53,8 @@ qint64 exportQuery(Connection& connection, QIODevice& out, const QString& sql,
     while (rows.next()) {
         for (int i = 0; i < columns; ++i)
             writer.addProtected(rows.utf8(i));
-        writer.endRecord();
+        endRow(writer, out);
         ++count;
-        if (writer.data().size() >= kChunk)
-            send(out, writer.take());
     }
     send(out, writer.take());
     return count;
@@ -91,10 +97,8 @@ qint64 exportVisits(Recordset& visits, QIODevice& out)
         for (visits.moveFirst(); !visits.eof(); visits.moveNext()) {
             for (const QString& field : fields::visitorFields())
                 writer.addProtected(visits.storedText(field).toUtf8());
-            writer.endRecord();
+            endRow(writer, out);
             ++count;
-            if (writer.data().size() >= kChunk)
-                send(out, writer.take());
         }
     }
     send(out, writer.take());

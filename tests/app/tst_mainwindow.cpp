@@ -1,3 +1,4 @@
+#include "CustomizeOffers.h"
 #include "TestEnv.h"
 
 #include "app/HelpWindow.h"
@@ -173,14 +174,7 @@ private slots:
         env.installEmptyDatabase();
         frmMain w;
         QVERIFY(!frmMain::designedToolbarLayout().contains("FindVehicle"));
-        QStringList offered;
-        env.onModal([&](QDialog* dialog) {
-            auto* available = dialog->findChild<QListWidget*>("lstAvailable");
-            for (int row = 0; available && row < available->count(); ++row)
-                offered.append(available->item(row)->text());
-            return int(QDialog::Rejected);
-        });
-        w.findChild<QAction*>("FileToolBarCustomize")->trigger();
+        const QStringList offered = sk::test::offeredByCustomize(env, w);
         QVERIFY2(offered.contains("Find Vehicle"), qPrintable(offered.join(',')));
 
         w.applyToolbarLayout({"FindVehicle", "-", "CallHelp"});

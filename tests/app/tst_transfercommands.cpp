@@ -1,5 +1,6 @@
 // The export and import commands of the main window: in the File menu, offered by the
 // toolbar's Customize dialog, and each running its command.
+#include "CustomizeOffers.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 #include "TestSql.h"
@@ -7,8 +8,6 @@
 #include "app/frmMain.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-
-#include <QListWidget>
 
 using sk::MessageBox;
 
@@ -20,14 +19,7 @@ private slots:
     {
         sk::test::TestEnv env;
         frmMain w;
-        QStringList offered;
-        env.onModal([&](QDialog* dialog) {
-            if (auto* available = dialog->findChild<QListWidget*>("lstAvailable"))
-                for (int i = 0; i < available->count(); ++i)
-                    offered.append(available->item(i)->text());
-            return int(QDialog::Rejected);
-        });
-        w.customizeToolbar();
+        const QStringList offered = sk::test::offeredByCustomize(env, w);
         for (const char* caption : {"Import Tenants", "Export Tenants", "Export Visitor Log"})
             QVERIFY2(offered.contains(caption), caption);
         for (const char* key : {"ImportTenants", "ExportTenants", "ExportVisitorLog"}) {
