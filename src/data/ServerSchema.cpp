@@ -230,6 +230,19 @@ void createServerSchema(PgConnection& connection)
     transaction.commit();
 }
 
+void continueRowKeys(PgConnection& connection, const QString& table, qint64 lastUsed)
+{
+    // setval(.., n, true) gives n + 1 next; (.., 1, false) gives 1.
+    PgQuery query(connection,
+                  QStringLiteral("SELECT setval(pg_get_serial_sequence(quote_ident($1), "
+                                 "'RowKey'), greatest(m, 1), m > 0) FROM (SELECT "
+                                 "greatest(max(\"RowKey\"), $2::bigint, 0) AS m FROM \"%1\") AS t")
+                      .arg(QString(table).replace(u'"', QStringLiteral("\"\""))));
+    query.bind(1, table);
+    query.bind(2, lastUsed);
+    query.run();
+}
+
 QStringList missingServerObjects(PgConnection& connection)
 {
     QStringList missing;

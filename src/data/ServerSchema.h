@@ -24,6 +24,11 @@ namespace sk::db {
 // when the database already holds any of the program's tables, or does not store UTF-8.
 void createServerSchema(PgConnection& connection);
 
+// After rows were stored with keys of their own (a data file moved onto the server), makes
+// the server's next key for `table` follow both its greatest key and `lastUsed`, the
+// greatest key the data file ever gave (keys of deleted rows are never given again).
+void continueRowKeys(PgConnection& connection, const QString& table, qint64 lastUsed);
+
 // What the open database lacks of the program's schema, by name; empty when it has it all.
 // A disabled trigger and a suite index that does not refuse duplicates count as missing.
 QStringList missingServerObjects(PgConnection& connection);

@@ -369,6 +369,25 @@ QByteArray control(PgConnection& connection, const QString& sql)
 }
 } // namespace
 
+PgReadTransaction::PgReadTransaction(PgConnection& connection) : m_connection(connection)
+{
+    if (connection.inTransaction())
+        return;
+    control(connection, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    m_began = true;
+}
+
+PgReadTransaction::~PgReadTransaction()
+{
+    if (!m_began || !m_connection.isOpen())
+        return;
+    try {
+        control(m_connection, QStringLiteral("COMMIT"));
+    } catch (const DbError&) {
+        // Nothing was written, so nothing is lost; a lost connection ended it already.
+    }
+}
+
 PgWriteTransaction::PgWriteTransaction(PgConnection& connection) : m_connection(connection)
 {
     if (connection.inTransaction()) {

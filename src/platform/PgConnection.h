@@ -115,6 +115,21 @@ private:
     int m_rows = 0;
 };
 
+// The reads made on a connection while this lives see the database as it was at the first
+// of them, whatever other desks write meanwhile; nothing may be written through it. Inside
+// a transaction already open it adds nothing. It ends when destroyed; it never throws then.
+class PgReadTransaction {
+public:
+    explicit PgReadTransaction(PgConnection& connection);
+    ~PgReadTransaction();
+    PgReadTransaction(const PgReadTransaction&) = delete;
+    PgReadTransaction& operator=(const PgReadTransaction&) = delete;
+
+private:
+    PgConnection& m_connection;
+    bool m_began = false;
+};
+
 // Statements made on a connection while this lives are one transaction: all of them are
 // saved by commit(), none of them when it is destroyed first. Inside another one it is a
 // part of that one (a savepoint), kept or undone on its own, saved when that one ends.

@@ -260,6 +260,43 @@ private slots:
                  QStringList{QStringLiteral("7A")});
     }
 
+    void rowKeysContinue_data()
+    {
+        QTest::addColumn<QList<qint64>>("keys"); // stored with these keys
+        QTest::addColumn<qint64>("lastUsed");
+        QTest::addColumn<qint64>("next");
+        QTest::newRow("empty, never used") << QList<qint64>() << qint64(0) << qint64(1);
+        QTest::newRow("empty, rows deleted before") << QList<qint64>() << qint64(7) << qint64(8);
+        QTest::newRow("rows") << QList<qint64>{1, 2, 5} << qint64(0) << qint64(6);
+        QTest::newRow("the last rows deleted before")
+            << QList<qint64>{1, 2, 5} << qint64(40) << qint64(41);
+        QTest::newRow("an older count than the rows")
+            << QList<qint64>{3, 90} << qint64(12) << qint64(91);
+    }
+
+    void rowKeysContinue()
+    {
+        QFETCH(QList<qint64>, keys);
+        QFETCH(qint64, lastUsed);
+        QFETCH(qint64, next);
+        for (const QString& table :
+             {QStringLiteral("TenantTable"), QStringLiteral("VisitorParking")}) {
+            const QString suite = QStringLiteral("\"TenantSuiteNo\"");
+            for (qint64 key : keys)
+                m_db->execute(QStringLiteral("INSERT INTO \"%1\" (\"RowKey\", %2) VALUES ($1, "
+                                             "$2)")
+                                  .arg(table, suite),
+                              {QString::number(key), QString::number(key)});
+            sk::db::continueRowKeys(*m_db, table, lastUsed);
+            // Twice changes nothing.
+            sk::db::continueRowKeys(*m_db, table, lastUsed);
+            const QStringList added =
+                column(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES ('new') RETURNING \"RowKey\"")
+                           .arg(table, suite));
+            QCOMPARE(added, QStringList{QString::number(next)});
+        }
+    }
+
     void plateSummaryKeptByTriggers_data()
     {
         QTest::addColumn<QStringList>("statements");

@@ -15,6 +15,7 @@
 using sk::DbError;
 using sk::PgConnection;
 using sk::PgQuery;
+using sk::PgReadTransaction;
 using sk::PgWriteTransaction;
 
 namespace {
@@ -349,6 +350,51 @@ private slots:
              m_db.select(QStringLiteral("SELECT \"Name\" FROM \"Item\" ORDER BY 1")))
             names.append(row.value(0));
         QCOMPARE(names, stored);
+    }
+
+    void readTransaction_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("another desk adds a row meanwhile") << QStringLiteral("other desk");
+        QTest::newRow("a write through it is refused") << QStringLiteral("write");
+        QTest::newRow("inside a write transaction, which it does not end")
+            << QStringLiteral("nested");
+    }
+
+    void readTransaction()
+    {
+        QFETCH(QString, scenario);
+        const QString insert = QStringLiteral("INSERT INTO \"Item\" (\"Name\") VALUES ($1)");
+        m_db.execute(insert, {QStringLiteral("first")});
+        if (scenario == QLatin1String("nested")) {
+            {
+                PgWriteTransaction write(m_db);
+                m_db.execute(insert, {QStringLiteral("uncommitted")});
+                {
+                    PgReadTransaction read(m_db);
+                    QCOMPARE(countOf(QStringLiteral("\"Item\"")), 2);
+                }
+                QVERIFY(m_db.inTransaction());
+            } // abandoned: the read's end must not have saved it
+            QCOMPARE(countOf(QStringLiteral("\"Item\"")), 1);
+            return;
+        }
+        {
+            PgReadTransaction read(m_db);
+            QCOMPARE(countOf(QStringLiteral("\"Item\"")), 1);
+            if (scenario == QLatin1String("other desk")) {
+                PgConnection desk;
+                desk.setUri(m_uri);
+                desk.open();
+                desk.execute(insert, {QStringLiteral("second")});
+                QCOMPARE(countOf(QStringLiteral("\"Item\"")), 1); // as it was at the first read
+            } else {
+                const long number = numberOf([&] { m_db.execute(insert, {QStringLiteral("x")}); });
+                QVERIFY(number != 0 && number != sk::kDuplicateKey && number != sk::kCannotOpen);
+            }
+        }
+        QVERIFY(!m_db.inTransaction());
+        QCOMPARE(countOf(QStringLiteral("\"Item\"")), scenario == QLatin1String("write") ? 1 : 2);
     }
 
     void lostConnection()
