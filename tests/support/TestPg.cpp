@@ -19,7 +19,7 @@ QString testDatabaseUri(const QString& name)
     return url.toString(QUrl::FullyEncoded);
 }
 
-QString createTestDatabase(const QString& name)
+QString createTestDatabase(const QString& name, const QString& locale)
 {
     if (testServerUri().isEmpty())
         return QStringLiteral("SK_TEST_PG_URI is not set: run the test through CTest, whose "
@@ -30,7 +30,9 @@ QString createTestDatabase(const QString& name)
         server.open();
         // WITH (FORCE) ends the connections a killed run may have left on it.
         server.execute(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-        server.execute(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0").arg(name));
+        server.execute(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' LC_COLLATE '%2' "
+                                      "LC_CTYPE '%2' TEMPLATE template0")
+                           .arg(name, locale));
     } catch (const DbError& e) {
         return e.description;
     }

@@ -10,7 +10,9 @@ QString testServerUri();
 // The URI of the test server's database `name`, which may not exist.
 QString testDatabaseUri(const QString& name);
 // A new, empty database `name` on the test server (one a previous run left is dropped
-// first). Returns the failure, empty on success.
-QString createTestDatabase(const QString& name);
+// first). Its letters are those of `locale`: the server's own cluster has "C", where lower()
+// folds A to Z only, while a server in an office folds more. Returns the failure, empty on
+// success.
+QString createTestDatabase(const QString& name, const QString& locale = QStringLiteral("C.UTF-8"));
 
 } // namespace sk::test
