@@ -9,6 +9,8 @@
 # initdb refuses to run as root: as root the cluster belongs to the postgres user (or nobody)
 # and its programs run as that user; anyone else runs them as themselves. A missing server
 # is a failure, never a silent skip: the tests that need it would otherwise prove nothing.
+# When that user cannot reach DIR (a build tree inside root's home), the cluster and its
+# socket go to a private folder under /tmp instead, named in DIR/cluster.
 set -euo pipefail
 
 fail() {
@@ -56,11 +58,23 @@ uri_encode() {
     printf '%s' "$out"
 }
 
+# The folder holding the cluster's data and socket.
+cluster_of() {
+    if [[ -s $dir/cluster ]]; then cat "$dir/cluster"; else echo "$dir"; fi
+}
+
 stop_server() {
-    local bin
-    [[ -f $dir/data/postmaster.pid ]] || return 0
-    bin=$(server_bin)
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    local bin cluster
+    cluster=$(cluster_of)
+    if [[ -f $cluster/data/postmaster.pid ]]; then
+        bin=$(server_bin)
+        "${as_owner[@]}" "$bin/pg_ctl" -D "$cluster/data" -m immediate -w stop >/dev/null 2>&1 ||
+            true
+    fi
+    if [[ $cluster != "$dir" && $cluster == /tmp/sk-pg-test.* ]]; then
+        rm -rf "$cluster"
+    fi
+    rm -f "$dir/cluster"
 }
 
 case $action in
@@ -70,34 +84,39 @@ start)
     dir=$(cd "$dir" && pwd)
     stop_server # a run that was killed may have left one behind
     rm -rf "$dir/data" "$dir/socket" "$dir/uri" "$dir/server.log"
-    mkdir -p "$dir/data" "$dir/socket"
-    chmod 700 "$dir/data"
+    cluster=$dir
+    if ((${#as_owner[@]})) && ! "${as_owner[@]}" test -x "$dir"; then
+        cluster=$(mktemp -d /tmp/sk-pg-test.XXXXXX)
+        echo "$cluster" >"$dir/cluster"
+    fi
+    mkdir -p "$cluster/data" "$cluster/socket"
+    chmod 700 "$cluster/data"
     if ((${#as_owner[@]})); then
-        chown "$owner" "$dir/data" "$dir/socket"
-        : >"$dir/server.log"
-        chown "$owner" "$dir/server.log"
-        "${as_owner[@]}" test -w "$dir/socket" ||
-            fail "$owner cannot reach $dir: every folder above it must be open to others (o+x)"
+        chown "$owner" "$cluster" "$cluster/data" "$cluster/socket"
+        "${as_owner[@]}" test -w "$cluster/socket" || fail "$owner cannot write to $cluster/socket"
     fi
     # The port only names the socket; any number no socket in the folder uses yet will do.
     port=$((20000 + RANDOM % 40000))
-    while [[ -e $dir/socket/.s.PGSQL.$port ]]; do port=$((port + 1)); done
-    socket="$dir/socket/.s.PGSQL.$port"
+    while [[ -e $cluster/socket/.s.PGSQL.$port ]]; do port=$((port + 1)); done
+    socket="$cluster/socket/.s.PGSQL.$port"
     ((${#socket} < 108)) || fail "the socket's path is too long for a Unix socket: $socket"
 
-    "${as_owner[@]}" "$bin/initdb" -D "$dir/data" -U sk_test --auth=trust --encoding=UTF8 \
+    "${as_owner[@]}" "$bin/initdb" -D "$cluster/data" -U sk_test --auth=trust --encoding=UTF8 \
         --locale=C --no-sync >"$dir/initdb.log" 2>&1 ||
         fail "initdb failed: $(tail -n 5 "$dir/initdb.log")"
     # Nothing here outlives the run: durability costs only time.
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" \
-        -o "-c listen_addresses='' -k $dir/socket -p $port -c fsync=off -c full_page_writes=off -c synchronous_commit=off -c max_connections=60" \
+    : >"$cluster/server.log"
+    if ((${#as_owner[@]})); then chown "$owner" "$cluster/server.log"; fi
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$cluster/data" -w -t 60 -l "$cluster/server.log" \
+        -o "-c listen_addresses='' -k '$cluster/socket' -p $port -c fsync=off -c full_page_writes=off -c synchronous_commit=off -c max_connections=60" \
         start >/dev/null ||
-        fail "the server did not start: $(tail -n 5 "$dir/server.log")"
-    printf 'postgresql:///postgres?host=%s&port=%s&user=sk_test\n' "$(uri_encode "$dir/socket")" \
+        fail "the server did not start: $(tail -n 5 "$cluster/server.log")"
+    printf 'postgresql:///postgres?host=%s&port=%s&user=sk_test\n' "$(uri_encode "$cluster/socket")" \
         "$port" >"$dir/uri"
     ;;
 stop)
     stop_server
+    rm -f "$dir/uri"
     ;;
 run)
     (($# >= 1)) || fail "run: name the program to run"
