@@ -13,6 +13,10 @@ namespace {
 const QString kPgSource = QStringLiteral("PostgreSQL");
 // How long opening waits for a server that does not answer, unless the URI says otherwise.
 const char* const kConnectTimeoutSeconds = "10";
+// How long a statement waits for a row another desk holds before it fails, as a write on the
+// data file waits for another program's lock: a desk whose transaction hangs must not hang
+// every other desk with it.
+const char* const kLockWaitOption = "-c lock_timeout=2000";
 
 // The server's five-character error code as one number, packed six bits a character as the
 // server itself packs it, so that every code has its own number.
@@ -112,12 +116,12 @@ void PgConnection::open()
                       kPgSource);
     const QByteArray uri = m_uri.toUtf8();
     const QByteArray application = QCoreApplication::applicationName().toUtf8();
-    // The URI's own connect_timeout wins over the default before it; the encoding after it
-    // is the program's, whatever the URI says, since every text crosses as UTF-8.
-    const char* const keywords[] = {"connect_timeout", "dbname", "fallback_application_name",
-                                    "client_encoding", nullptr};
-    const char* const values[] = {kConnectTimeoutSeconds, uri.constData(), application.constData(),
-                                  "UTF8", nullptr};
+    // The URI's own connect_timeout and options win over the defaults before it; the
+    // encoding after it is the program's, whatever the URI says: every text crosses as UTF-8.
+    const char* const keywords[] = {"connect_timeout",           "options",         "dbname",
+                                    "fallback_application_name", "client_encoding", nullptr};
+    const char* const values[] = {kConnectTimeoutSeconds,  kLockWaitOption, uri.constData(),
+                                  application.constData(), "UTF8",          nullptr};
     PGconn* conn = PQconnectdbParams(keywords, values, 1);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         const QString message =

@@ -7,6 +7,7 @@
 #include "platform/DbError.h"
 #include "platform/PgConnection.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
@@ -395,6 +396,29 @@ private slots:
         }
         QVERIFY(!m_db.inTransaction());
         QCOMPARE(countOf(QStringLiteral("\"Item\"")), scenario == QLatin1String("write") ? 1 : 2);
+    }
+
+    void rowHeldByAnotherDesk()
+    {
+        // A desk whose transaction hangs holding a row: another desk's change of it fails
+        // after a while instead of hanging too, and the row is as the first desk left it.
+        m_db.execute(QStringLiteral("INSERT INTO \"Item\" (\"Name\") VALUES ('held')"));
+        PgConnection hanging;
+        hanging.setUri(m_uri);
+        hanging.open();
+        PgWriteTransaction holding(hanging);
+        hanging.execute(QStringLiteral("UPDATE \"Item\" SET \"Flag\" = 'Yes'"));
+
+        QElapsedTimer waited;
+        waited.start();
+        const long number =
+            numberOf([&] { m_db.execute(QStringLiteral("UPDATE \"Item\" SET \"Flag\" = 'No'")); });
+        QVERIFY(number != 0 && number != sk::kDuplicateKey && number != sk::kCannotOpen);
+        QVERIFY2(waited.elapsed() >= 1500 && waited.elapsed() < 10000,
+                 qPrintable(QString::number(waited.elapsed())));
+        holding.commit();
+        QCOMPARE(m_db.select(QStringLiteral("SELECT \"Flag\" FROM \"Item\"")),
+                 QList<QStringList>{{QStringLiteral("Yes")}});
     }
 
     void lostConnection()
