@@ -3,6 +3,7 @@
 #include "platform/DbError.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 #include <libpq-fe.h>
 
@@ -75,34 +76,66 @@ PgConnection::~PgConnection()
     close();
 }
 
+QString pgUri(const PgAddress& address)
+{
+    // Everything in the query, where a socket folder, an IPv6 address or a name with '@' or
+    // '/' needs no form of its own.
+    QStringList parts;
+    const std::pair<const char*, const QString*> named[] = {{"host", &address.host},
+                                                            {"port", &address.port},
+                                                            {"dbname", &address.database},
+                                                            {"user", &address.user}};
+    for (const auto& [keyword, value] : named) {
+        if (!value->isEmpty())
+            parts.append(QLatin1String(keyword) + u'=' +
+                         QString::fromLatin1(QUrl::toPercentEncoding(*value)));
+    }
+    QString uri = QStringLiteral("postgresql://");
+    if (!parts.isEmpty())
+        uri += u'?' + parts.join(u'&');
+    return uri;
+}
+
+std::optional<PgAddress> pgAddress(const QString& uri)
+{
+    if (!isUri(uri))
+        return std::nullopt;
+    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), nullptr);
+    if (!options)
+        return std::nullopt;
+    PgAddress address;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const QByteArray keyword(o->keyword);
+        const QString value = QString::fromUtf8(o->val);
+        if (keyword == "dbname")
+            address.database = value;
+        else if (keyword == "host")
+            address.host = value;
+        else if (keyword == "port")
+            address.port = value;
+        else if (keyword == "user")
+            address.user = value;
+    }
+    PQconninfoFree(options);
+    return address;
+}
+
 QString PgConnection::where() const
 {
-    QString database, host, port;
-    if (m_conn) {
-        database = QString::fromUtf8(PQdb(m_conn));
-        host = QString::fromUtf8(PQhost(m_conn));
-        port = QString::fromUtf8(PQport(m_conn));
-    } else if (isUri(m_uri)) {
-        PQconninfoOption* options = PQconninfoParse(m_uri.toUtf8().constData(), nullptr);
-        for (PQconninfoOption* o = options; o && o->keyword; ++o) {
-            if (!o->val)
-                continue;
-            const QByteArray keyword(o->keyword);
-            if (keyword == "dbname")
-                database = QString::fromUtf8(o->val);
-            else if (keyword == "host")
-                host = QString::fromUtf8(o->val);
-            else if (keyword == "port")
-                port = QString::fromUtf8(o->val);
-        }
-        PQconninfoFree(options);
-    }
-    QString text = database.isEmpty() ? QStringLiteral("the server's default database")
-                                      : QStringLiteral("database %1").arg(database);
-    if (!host.isEmpty())
-        text += QStringLiteral(" on %1").arg(host);
-    if (!port.isEmpty())
-        text += QStringLiteral(" port %1").arg(port);
+    PgAddress address;
+    if (m_conn)
+        address = {QString::fromUtf8(PQhost(m_conn)), QString::fromUtf8(PQport(m_conn)),
+                   QString::fromUtf8(PQdb(m_conn)), QString::fromUtf8(PQuser(m_conn))};
+    else
+        address = pgAddress(m_uri).value_or(PgAddress{});
+    QString text = address.database.isEmpty() ? QStringLiteral("the server's default database")
+                                              : QStringLiteral("database %1").arg(address.database);
+    if (!address.host.isEmpty())
+        text += QStringLiteral(" on %1").arg(address.host);
+    if (!address.port.isEmpty())
+        text += QStringLiteral(" port %1").arg(address.port);
     return text;
 }
 

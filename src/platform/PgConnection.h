@@ -10,12 +10,30 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
 
 namespace sk {
+
+// Where a server database is: what an operator chooses, never with a password. Empty parts
+// are left to the client library's defaults (PGHOST, the local socket, the login name...).
+struct PgAddress {
+    QString host; // a name, an address, or the folder of a Unix socket
+    QString port;
+    QString database;
+    QString user;
+    friend bool operator==(const PgAddress&, const PgAddress&) = default;
+};
+
+// The connection URI for `address`, every part percent-encoded, so that any character in it
+// reaches the server as it was typed.
+QString pgUri(const PgAddress& address);
+// The parts a connection URI names, as the client library reads them; nothing when it is not
+// a PostgreSQL connection URI or the library rejects it.
+std::optional<PgAddress> pgAddress(const QString& uri);
 
 // A connection to one database on a PostgreSQL server, named by a connection URI
 // ("postgresql://host:port/database?user=..."). The password is never the program's: the

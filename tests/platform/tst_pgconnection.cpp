@@ -159,6 +159,93 @@ private slots:
         QVERIFY(!QString::fromUtf8(e->what()).contains(QLatin1String("Secret-Word")));
     }
 
+    void addressRoundTrip_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("plain") << "db.office.example"
+                               << "5432"
+                               << "building_7"
+                               << "desk1";
+        QTest::newRow("socket folder") << "/var/run/postgresql"
+                                       << ""
+                                       << "sk"
+                                       << "";
+        QTest::newRow("IPv6 address") << "::1"
+                                      << "6543"
+                                      << "sk"
+                                      << "";
+        QTest::newRow("URI's own characters") << "/tmp/sock dir?x=1#y"
+                                              << ""
+                                              << "Tower A & B/2;x=y"
+                                              << "front desk@lobby:1";
+        QTest::newRow("percent and plus") << ""
+                                          << ""
+                                          << "100% + 5"
+                                          << "a+b%20c";
+        QTest::newRow("accents") << ""
+                                 << ""
+                                 << "B\u00e2timent \u00c9t\u00e9"
+                                 << "r\u00e9ception";
+        QTest::newRow("only the database") << ""
+                                           << ""
+                                           << "sk"
+                                           << "";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << ""
+                                 << "";
+    }
+
+    void addressRoundTrip()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(QString, database);
+        QFETCH(QString, user);
+        const sk::PgAddress address{host, port, database, user};
+        const QString uri = sk::pgUri(address);
+        QVERIFY2(uri.startsWith(QLatin1String("postgresql://")), qPrintable(uri));
+        const auto read = sk::pgAddress(uri);
+        QVERIFY2(read, qPrintable(uri));
+        QCOMPARE(read->host, host);
+        QCOMPARE(read->port, port);
+        QCOMPARE(read->database, database);
+        QCOMPARE(read->user, user);
+    }
+
+    void addressReachesTheServer()
+    {
+        // The test server's own address, rebuilt: a socket folder as host.
+        auto address = sk::pgAddress(m_uri);
+        QVERIFY(address);
+        QVERIFY(address->host.startsWith(u'/'));
+        address->database = kDatabase;
+        PgConnection other;
+        other.setUri(sk::pgUri(*address));
+        other.open();
+        QCOMPARE(other.select(QStringLiteral("SELECT current_database(), current_user")),
+                 (QList<QStringList>{{kDatabase, address->user}}));
+    }
+
+    void notAnAddress_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::newRow("conninfo") << "host=/tmp dbname=sk";
+        QTest::newRow("file name") << "SK.mdb";
+        QTest::newRow("another scheme") << "mysql://host/sk";
+        QTest::newRow("unclosed IPv6 bracket") << "postgresql://[::1/sk";
+        QTest::newRow("bad escape") << "postgresql:///sk?user=a%zz";
+    }
+
+    void notAnAddress()
+    {
+        QFETCH(QString, uri);
+        QVERIFY(!sk::pgAddress(uri));
+    }
+
     void statementErrors_data()
     {
         QTest::addColumn<QString>("sql");
