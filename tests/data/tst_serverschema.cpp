@@ -40,6 +40,17 @@ std::unique_ptr<PgConnection> freshDatabase(const QString& name)
     return connection;
 }
 
+// How many tables, indexes and sequences the database holds.
+QString objectCount(PgConnection& db)
+{
+    return db
+        .select(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class c JOIN "
+                               "pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                               "WHERE n.nspname = 'public'"))
+        .value(0)
+        .value(0);
+}
+
 QString uriOf(const QString& name)
 {
     return sk::test::testDatabaseUri(name);
@@ -138,12 +149,7 @@ private slots:
             sk::db::createServerSchema(*db);
         for (const QString& statement : damage)
             db->execute(statement);
-        const auto objects = [&] {
-            return db->select(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class c JOIN "
-                                             "pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                             "WHERE n.nspname = 'public'"));
-        };
-        const auto before = objects();
+        const QString before = objectCount(*db);
         try {
             sk::db::openServerDatabase(uriOf(name));
             QFAIL("opened");
@@ -151,7 +157,7 @@ private slots:
             QCOMPARE(e.number, sk::kCannotOpen);
             QCOMPARE(sk::db::errorMessage(e).text, QStringLiteral("Could not locate the database"));
         }
-        QCOMPARE(objects(), before); // opening made nothing
+        QCOMPARE(objectCount(*db), before); // opening made nothing
     }
 
     void notLocatedWithoutServer()
@@ -197,14 +203,9 @@ private slots:
             else
                 db->execute(setup);
         }
-        const auto objects = [&] {
-            return db->select(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class c JOIN "
-                                             "pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                             "WHERE n.nspname = 'public'"));
-        };
-        const auto before = objects();
+        const QString before = objectCount(*db);
         QCOMPARE(numberOf([&] { sk::db::createServerSchema(*db); }), sk::kInvalidArgument);
-        QCOMPARE(objects(), before);
+        QCOMPARE(objectCount(*db), before);
         QVERIFY(!db->inTransaction());
     }
 
