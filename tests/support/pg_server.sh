@@ -6,6 +6,8 @@
 #   pg_server.sh stop DIR           stops it at once (nothing in it is worth keeping)
 #   pg_server.sh run DIR PROGRAM... runs PROGRAM with SK_TEST_PG_URI set to the server's URI
 #
+# The server's programs are looked for on PATH, then in Debian's /usr/lib/postgresql/*/bin;
+# SK_PG_BIN names their folder instead.
 # initdb refuses to run as root: as root the cluster belongs to the postgres user (or nobody)
 # and its programs run as that user; anyone else runs them as themselves. A missing server
 # is a failure, never a silent skip: the tests that need it would otherwise prove nothing.
@@ -25,6 +27,13 @@ shift 2
 
 server_bin() {
     local bin
+    # SK_PG_BIN names the folder of the server's programs, and no other is looked for.
+    if [[ -n ${SK_PG_BIN:-} ]]; then
+        [[ -x $SK_PG_BIN/initdb && -x $SK_PG_BIN/pg_ctl ]] ||
+            fail "PostgreSQL's server programs (initdb, pg_ctl) are not installed in $SK_PG_BIN"
+        echo "$SK_PG_BIN"
+        return
+    fi
     if command -v initdb >/dev/null && command -v pg_ctl >/dev/null; then
         dirname "$(command -v initdb)"
         return
