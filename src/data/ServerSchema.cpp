@@ -46,7 +46,6 @@ QString visitorTable()
 }
 
 const QString kSuiteIndex = QStringLiteral("TenantSuiteNoUnique");
-const QString kPlateFunction = QStringLiteral("VisitorPlateKeep");
 const QStringList kPlateTriggers{QStringLiteral("VisitorPlateOnInsert"),
                                  QStringLiteral("VisitorPlateOnDelete"),
                                  QStringLiteral("VisitorPlateOnUpdate")};
@@ -99,55 +98,45 @@ const QString kPlateIndex =
     QStringLiteral("CREATE INDEX \"VisitorPlateByKey\" ON \"VisitorPlate\" (\"PlateKey\")");
 
 // One function for the three triggers: a deleted visit is counted out, an inserted one in,
-// and an updated one both.
+// and an updated one both. Counting out: a spelling without visits goes, and one whose
+// latest visit went looks its latest up again, through the plate's index (the first
+// condition) for that very spelling (the second).
 const QString kPlateFunctionBody =
     QStringLiteral(
-        "CREATE FUNCTION \"VisitorPlateKeep\"() RETURNS trigger LANGUAGE plpgsql AS $body$\n"
-        "BEGIN\n"
-        "    IF TG_OP IN ('DELETE', 'UPDATE') THEN\n"
-        "        UPDATE \"VisitorPlate\" SET \"VisitCount\" = \"VisitCount\" - 1\n"
-        "        WHERE \"PlateSpelling\" = OLD.\"VisitorParkingVehPlateNo\";\n"
-        "        DELETE FROM \"VisitorPlate\"\n"
-        "        WHERE \"PlateSpelling\" = OLD.\"VisitorParkingVehPlateNo\" AND \"VisitCount\" < "
-        "1;\n"
-        "        UPDATE \"VisitorPlate\" SET (\"LastDate\", \"LastTime\", \"LastSuite\", "
-        "\"LastVisit\") = (\n"
-        "            SELECT v.\"VisitorParkingDate\", v.\"VisitorParkingTime\", "
-        "v.\"TenantSuiteNo\", "
-        "v.\"RowKey\"\n"
-        "            FROM \"VisitorParking\" v\n"
-        // The first condition lets the plate's index serve; the second is the spelling.
-        "            WHERE lower(v.\"VisitorParkingVehPlateNo\") = "
-        "lower(OLD.\"VisitorParkingVehPlateNo\")\n"
-        "              AND v.\"VisitorParkingVehPlateNo\" = OLD.\"VisitorParkingVehPlateNo\"\n"
-        "            ORDER BY v.\"VisitorParkingDate\" DESC, v.\"VisitorParkingTime\" DESC, "
-        "v.\"RowKey\" DESC\n"
-        "            LIMIT 1)\n"
-        "        WHERE \"PlateSpelling\" = OLD.\"VisitorParkingVehPlateNo\" "
-        "AND \"LastVisit\" = OLD.\"RowKey\";\n"
-        "    END IF;\n"
-        "    IF TG_OP IN ('INSERT', 'UPDATE') THEN\n"
-        "        INSERT INTO \"VisitorPlate\" AS p (\"PlateSpelling\", \"PlateKey\", "
-        "\"VisitCount\", \"LastDate\", \"LastTime\", \"LastSuite\", \"LastVisit\")\n"
-        "        VALUES (NEW.\"VisitorParkingVehPlateNo\", NULL, 1, NEW.\"VisitorParkingDate\", "
-        "NEW.\"VisitorParkingTime\", NEW.\"TenantSuiteNo\", NEW.\"RowKey\")\n"
-        "        ON CONFLICT (\"PlateSpelling\") DO UPDATE SET\n"
-        "            \"VisitCount\" = p.\"VisitCount\" + 1,\n"
-        "            \"LastDate\" = CASE WHEN %1 THEN EXCLUDED.\"LastDate\" ELSE p.\"LastDate\" "
-        "END,\n"
-        "            \"LastTime\" = CASE WHEN %1 THEN EXCLUDED.\"LastTime\" ELSE p.\"LastTime\" "
-        "END,\n"
-        "            \"LastSuite\" = CASE WHEN %1 THEN EXCLUDED.\"LastSuite\" ELSE p.\"LastSuite\" "
-        "END,\n"
-        "            \"LastVisit\" = CASE WHEN %1 THEN EXCLUDED.\"LastVisit\" ELSE p.\"LastVisit\" "
-        "END;\n"
-        "    END IF;\n"
-        "    RETURN NULL;\n"
-        "END\n"
-        "$body$")
-        .arg(QStringLiteral("(EXCLUDED.\"LastDate\", EXCLUDED.\"LastTime\", "
-                            "EXCLUDED.\"LastVisit\") > (p.\"LastDate\", "
-                            "p.\"LastTime\", p.\"LastVisit\")"));
+        R"sql(CREATE FUNCTION "VisitorPlateKeep"() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+    IF TG_OP IN ('DELETE', 'UPDATE') THEN
+        UPDATE "VisitorPlate" SET "VisitCount" = "VisitCount" - 1
+        WHERE "PlateSpelling" = OLD."VisitorParkingVehPlateNo";
+        DELETE FROM "VisitorPlate"
+        WHERE "PlateSpelling" = OLD."VisitorParkingVehPlateNo" AND "VisitCount" < 1;
+        UPDATE "VisitorPlate" SET ("LastDate", "LastTime", "LastSuite", "LastVisit") = (
+            SELECT v."VisitorParkingDate", v."VisitorParkingTime", v."TenantSuiteNo", v."RowKey"
+            FROM "VisitorParking" v
+            WHERE lower(v."VisitorParkingVehPlateNo") = lower(OLD."VisitorParkingVehPlateNo")
+              AND v."VisitorParkingVehPlateNo" = OLD."VisitorParkingVehPlateNo"
+            ORDER BY v."VisitorParkingDate" DESC, v."VisitorParkingTime" DESC, v."RowKey" DESC
+            LIMIT 1)
+        WHERE "PlateSpelling" = OLD."VisitorParkingVehPlateNo" AND "LastVisit" = OLD."RowKey";
+    END IF;
+    IF TG_OP IN ('INSERT', 'UPDATE') THEN
+        INSERT INTO "VisitorPlate" AS p ("PlateSpelling", "PlateKey", "VisitCount", "LastDate",
+                                         "LastTime", "LastSuite", "LastVisit")
+        VALUES (NEW."VisitorParkingVehPlateNo", NULL, 1, NEW."VisitorParkingDate",
+                NEW."VisitorParkingTime", NEW."TenantSuiteNo", NEW."RowKey")
+        ON CONFLICT ("PlateSpelling") DO UPDATE SET
+            "VisitCount" = p."VisitCount" + 1,
+            "LastDate" = CASE WHEN %1 THEN EXCLUDED."LastDate" ELSE p."LastDate" END,
+            "LastTime" = CASE WHEN %1 THEN EXCLUDED."LastTime" ELSE p."LastTime" END,
+            "LastSuite" = CASE WHEN %1 THEN EXCLUDED."LastSuite" ELSE p."LastSuite" END,
+            "LastVisit" = CASE WHEN %1 THEN EXCLUDED."LastVisit" ELSE p."LastVisit" END;
+    END IF;
+    RETURN NULL;
+END
+$body$)sql")
+        .arg(QStringLiteral(
+            R"sql((EXCLUDED."LastDate", EXCLUDED."LastTime", EXCLUDED."LastVisit")
+                > (p."LastDate", p."LastTime", p."LastVisit"))sql"));
 
 QStringList plateTriggers()
 {
