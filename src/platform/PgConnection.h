@@ -25,7 +25,6 @@ struct PgAddress {
     QString port;
     QString database;
     QString user;
-    friend bool operator==(const PgAddress&, const PgAddress&) = default;
 };
 
 // The connection URI for `address`, every part percent-encoded, so that any character in it
