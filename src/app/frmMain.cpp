@@ -49,6 +49,8 @@ constexpr ButtonDesign kButtons[] = {
     {"RestoreData", "Restore Data", "Restore the Data from a Backup", "RestoreData"},
     {"Options", "Options", "Change the Options", "Options"},
     {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
+    {"OverLimitReport", "Over-Limit Report", "Plates over the Visitor Parking Limits",
+     "OverLimitReport"},
 };
 // How long a backup made is announced in the status bar; a failure stays.
 constexpr int kBackupMadeMessageMs = 15000;
@@ -133,6 +135,8 @@ void frmMain::connectMenus()
             [this] { sk::commands::showVisitorAdd(this); });
     connect(ui->mnuVisitorFindVehicle, &QAction::triggered, this,
             [this] { sk::commands::showFindVehicle(this); });
+    connect(ui->mnuVisitorOverLimitReport, &QAction::triggered, this,
+            &frmMain::ShowOverLimitReport);
     connect(ui->mnuTenantsSearch, &QAction::triggered, this,
             [this] { sk::commands::showTenantSearch(this); });
     connect(ui->mnuTenantsAdd, &QAction::triggered, this,
@@ -190,6 +194,11 @@ void frmMain::showAutomaticBackupOutcome(const sk::backups::Outcome& outcome)
 void frmMain::ShowTenantReport()
 {
     sk::commands::showTenantReport(this);
+}
+
+void frmMain::ShowOverLimitReport()
+{
+    sk::commands::showOverLimitReport(this, QDate::currentDate());
 }
 
 // ---- Toolbar ---------------------------------------------------------------------------
@@ -294,6 +303,8 @@ void frmMain::dispatchToolbarKey(const QString& key)
         ShowOptions();
     else if (key == QLatin1String("FindVehicle"))
         sk::commands::showFindVehicle(this);
+    else if (key == QLatin1String("OverLimitReport"))
+        ShowOverLimitReport();
 }
 
 // ---- Status bar ------------------------------------------------------------------------

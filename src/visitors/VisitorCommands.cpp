@@ -1,8 +1,11 @@
 #include "visitors/VisitorCommands.h"
 
+#include "data/BuildingSettings.h"
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "data/VisitorRules.h"
 #include "forms/ErrorReport.h"
+#include "platform/MessageBox.h"
 #include "platform/ModalRunner.h"
 #include "visitors/Reports.h"
 #include "visitors/frmFindVehicle.h"
@@ -55,6 +58,32 @@ void showTenantReport(QWidget*)
         db::openConnection();
         db::openTenantRecordset(fields::AllTenantsByLastName, Recordset::CommandType::Text);
         visitors::drTenant::show(*db::rsTenant);
+    } catch (const DbError& error) {
+        forms::ReportDatabaseError(error);
+    }
+}
+
+void showOverLimitReport(QWidget* owner, const QDate& asOf)
+{
+    auto tell = [owner](const QString& text) {
+        MessageBox::show(text, MessageBox::Icon::Information, MessageBox::Buttons::Ok,
+                         MessageBox::Button::Ok, owner);
+    };
+    try {
+        const std::shared_ptr<Connection> connection = db::openDataFile();
+        std::vector<db::OverLimitPlate> plates;
+        db::VisitorRules rules;
+        {
+            ReadTransaction reading(connection);
+            rules = db::readVisitorRules(db::BuildingSettings::read(*connection));
+            plates = db::platesOverLimit(*connection, rules, asOf, asOf);
+        }
+        if (!rules.anyLimit())
+            tell(QStringLiteral("No visitor limits are set."));
+        else if (plates.empty())
+            tell(QStringLiteral("No plate is over a visitor limit."));
+        else
+            visitors::drOverLimit::show(plates, rules, asOf);
     } catch (const DbError& error) {
         forms::ReportDatabaseError(error);
     }

@@ -118,7 +118,8 @@ private slots:
                               "mnuFileSep", "FileToolbar", "mnuFileExit"}));
         QCOMPARE(names("mnuVisitor"),
                  (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd",
-                              "mnuVisitorSep1", "mnuVisitorFindVehicle"}));
+                              "mnuVisitorSep1", "mnuVisitorFindVehicle", "mnuVisitorSep2",
+                              "mnuVisitorOverLimitReport"}));
         QCOMPARE(names("mnuTenants"),
                  (QStringList{"mnuTenantsSearch", "mnuTenantsAdd", "mnuTenantsSep",
                               "mnuTenantsRecords", "mnuTenantsReports"}));
