@@ -192,19 +192,11 @@ std::vector<RegisteredVehicle> tenantVehiclesWithKey(Connection& connection, con
     if (key.isEmpty())
         return primary;
     Query tenants(connection, rulesSql::tenantVehicleCandidates());
-    // A plate of plain ASCII characters has exactly its letters and digits as its key, in
-    // the same order, so only plates holding them in that order can be the one; a key of
-    // other characters can only come from a plate of other characters. Either way the
-    // candidates are keyed to decide.
-    bool ascii = true;
-    QString pattern = QStringLiteral("%");
-    for (const QChar c : key) {
-        ascii = ascii && c.unicode() < 0x80;
-        pattern += c + QStringLiteral("%");
+    const QStringList parameters = rulesSql::tenantVehicleParameters(key);
+    for (int i = 0; i < parameters.size(); ++i) {
+        if (!parameters[i].isNull())
+            tenants.bind(i + 1, parameters[i]);
     }
-    if (ascii)
-        tenants.bind(1, pattern);
-    tenants.bind(2, QStringLiteral("*[^ -~]*"));
     while (tenants.next()) {
         if (plates::plateKey(tenants.text(2)) == key)
             primary.push_back({tenants.text(0), tenants.text(1)});
@@ -359,14 +351,60 @@ QString spellingDates()
 
 QString tenantVehicleCandidates()
 {
+    // Each range is a search of one plate index (the indexes and ?3 compare letter case
+    // ignored, as lower case): the plates starting with the key's first character, then
+    // those starting with a blank, punctuation, a symbol or a character of another script,
+    // empty plates left out.
+    QString candidates;
+    const std::pair<const char*, const char*> ranges[] = {
+        {">= ?3", "< ?4"}, {"> ''", "< '0'"}, {">= ':'", "< 'a'"}, {">= '{'", nullptr}};
+    for (const char* column : {"TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo"}) {
+        for (const auto& [low, high] : ranges) {
+            if (!candidates.isEmpty())
+                candidates += QStringLiteral(" UNION ALL ");
+            candidates +=
+                QStringLiteral("SELECT RowKey FROM TenantTable WHERE %1 COLLATE NOCASE %2")
+                    .arg(QLatin1String(column), QLatin1String(low));
+            if (high)
+                candidates += QStringLiteral(" AND %1 COLLATE NOCASE %2")
+                                  .arg(QLatin1String(column), QLatin1String(high));
+        }
+    }
     return QStringLiteral("SELECT TenantSuiteNo, TenantPrimaryParkStallNo, "
                           "TenantPrimaryParkVehPlateNo, TenantAltParkStallNo, "
                           "TenantAltParkVehPlateNo FROM TenantTable "
-                          "WHERE TenantPrimaryParkVehPlateNo LIKE ?1 "
+                          "WHERE RowKey IN (%1) "
+                          "AND (TenantPrimaryParkVehPlateNo LIKE ?1 "
                           "OR TenantAltParkVehPlateNo LIKE ?1 "
                           "OR TenantPrimaryParkVehPlateNo GLOB ?2 "
-                          "OR TenantAltParkVehPlateNo GLOB ?2 "
-                          "ORDER BY TenantSuiteNo COLLATE NOCASE, rowid");
+                          "OR TenantAltParkVehPlateNo GLOB ?2) "
+                          "ORDER BY TenantSuiteNo COLLATE NOCASE, RowKey")
+        .arg(candidates);
+}
+
+QStringList tenantVehicleParameters(const QString& key)
+{
+    // A plate of plain ASCII characters has exactly its letters and digits as its key, in
+    // the same order, so only plates holding them in that order can be the one. A key of
+    // other characters can only come from a plate holding other characters. A plate starting
+    // with an ASCII letter or digit has a key starting with it, in upper case. The
+    // candidates are keyed to decide.
+    const QString otherScripts = QStringLiteral("*[^ -~]*");
+    if (key.isEmpty())
+        return {QString(), otherScripts, QString(), QString()};
+    bool ascii = true;
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : key) {
+        ascii = ascii && c.unicode() < 0x80;
+        pattern += c + QStringLiteral("%");
+    }
+    if (!ascii)
+        pattern = QString();
+    const char16_t first = key[0].toLower().unicode();
+    if (first >= 0x80)
+        return {pattern, otherScripts, QString(), QString()};
+    // The first character's range as the indexes order it: "9" is followed by ":", "z" by "{".
+    return {pattern, otherScripts, QString(QChar(first)), QString(QChar(char16_t(first + 1)))};
 }
 
 QString visitsBetween()

@@ -94,9 +94,13 @@ int countPlatesOverLimit(Connection& connection, const VisitorRules& rules, cons
 namespace rulesSql {
 // The distinct dates of one spelling (?1) from ?2 to ?3, through the plate's index.
 QString spellingDates();
-// The tenants' vehicles whose plate may have the key: ?1 a LIKE pattern for plates of plain
-// ASCII characters, ?2 a GLOB pattern taking every other plate.
+// The tenants' vehicles whose plate may have the key, through the plates' indexes: those
+// whose first character is from ?3 up to ?4 (letter case ignored; NULL for none) or is not
+// an ASCII letter or digit, and of those the plates ?1 (a LIKE pattern) or ?2 (a GLOB
+// pattern) takes.
 QString tenantVehicleCandidates();
+// The values bound to it for a key, in the order ?1 to ?4; a NULL text is left unbound.
+QStringList tenantVehicleParameters(const QString& key);
 // Every visit from ?1 to ?2, through the date's index.
 QString visitsBetween();
 } // namespace rulesSql

@@ -207,6 +207,24 @@ private slots:
         QTest::newRow("a shorter plate is another") << "KQS 39" << QStringList{};
         QTest::newRow("a look-alike is another") << "KQS 39b" << QStringList{};
         QTest::newRow("a plate of punctuation is none") << "--" << QStringList{};
+        // Stored with a first character other than the key's, in either letter case.
+        QTest::newRow("stored in lower case")
+            << "ZQ 5" << QStringList{"Registered to a tenant: suite 108, stall P8."};
+        QTest::newRow("stored after a blank")
+            << "zq6" << QStringList{"Registered to a tenant: suite 109, stall P9."};
+        QTest::newRow("stored after an underscore")
+            << "ZQ 7" << QStringList{"Registered to a tenant: suite 110, stall P10."};
+        QTest::newRow("stored after a brace")
+            << "zq-8" << QStringList{"Registered to a tenant: suite 110, stall A10."};
+        QTest::newRow("stored after an at sign")
+            << "ab1" << QStringList{"Registered to a tenant: suite 113, stall P13."};
+        QTest::newRow("the last letter")
+            << "ZZ10" << QStringList{"Registered to a tenant: suite 111, stall P11."};
+        QTest::newRow("the last digit")
+            << "9 AB" << QStringList{"Registered to a tenant: suite 111, stall A11."};
+        QTest::newRow("an ASCII start, another script after")
+            << "KÖ-1" << QStringList{"Registered to a tenant: suite 112, stall P12."};
+        QTest::newRow("a plate after the last letter's") << "ZZ 1" << QStringList{};
     }
     void tenantVehicles()
     {
@@ -225,7 +243,13 @@ private slots:
                              "('104', 'P4', 'DUP 1', 'A4', ''), "
                              "('105', 'P5', 'ＺＺ９', 'A5', ''), "
                              "('106', 'P6', 'ЖК 77', 'A6', ''), "
-                             "('107', '', 'NS-1', '', '')")),
+                             "('107', '', 'NS-1', '', ''), "
+                             "('108', 'P8', '-zq 5', '', ''), "
+                             "('109', 'P9', ' ZQ 6', '', ''), "
+                             "('110', 'P10', '_ZQ7', 'A10', '{ZQ8}'), "
+                             "('111', 'P11', 'zz 10', 'A11', '9ab'), "
+                             "('112', 'P12', 'Kö 1', '', ''), "
+                             "('113', 'P13', '@AB1', '', '')")),
                  QString());
         db::openConnection();
         QCOMPARE(
@@ -455,13 +479,23 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("index");
-        QTest::newRow("a spelling's dates") << db::rulesSql::spellingDates() << "VisitByPlateDate";
-        QTest::newRow("a period's visits") << db::rulesSql::visitsBetween() << "VisitByDate";
+        QTest::addColumn<QString>("table");
+        QTest::newRow("a spelling's dates") << db::rulesSql::spellingDates() << "VisitByPlateDate"
+                                            << "VisitorParking";
+        QTest::newRow("a period's visits") << db::rulesSql::visitsBetween() << "VisitByDate"
+                                           << "VisitorParking";
+        QTest::newRow("tenants' primary plates")
+            << db::rulesSql::tenantVehicleCandidates() << "TenantByPrimaryPlate"
+            << "TenantTable";
+        QTest::newRow("tenants' alternate plates")
+            << db::rulesSql::tenantVehicleCandidates() << "TenantByAltPlate"
+            << "TenantTable";
     }
     void statementsUseTheIndexes()
     {
         QFETCH(QString, sql);
         QFETCH(QString, index);
+        QFETCH(QString, table);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         const QStringList plan =
@@ -470,7 +504,7 @@ private slots:
             plan.join(u'\n').contains(QStringLiteral("USING INDEX ") + index + u' ') ||
                 plan.join(u'\n').contains(QStringLiteral("USING COVERING INDEX ") + index + u' '),
             qPrintable(plan.join(u'\n')));
-        QVERIFY2(!plan.join(u'\n').contains(QLatin1String("SCAN VisitorParking")),
+        QVERIFY2(!plan.join(u'\n').contains(QStringLiteral("SCAN ") + table),
                  qPrintable(plan.join(u'\n')));
     }
 
