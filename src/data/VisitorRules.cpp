@@ -354,30 +354,27 @@ QString tenantVehicleCandidates()
     // Each range is a search of one plate index (the indexes and ?3 compare letter case
     // ignored, as lower case): the plates starting with the key's first character, then
     // those starting with a blank, punctuation, a symbol or a character of another script,
-    // empty plates left out.
+    // empty plates left out. The patterns are matched in the index too.
     QString candidates;
     const std::pair<const char*, const char*> ranges[] = {
         {">= ?3", "< ?4"}, {"> ''", "< '0'"}, {">= ':'", "< 'a'"}, {">= '{'", nullptr}};
-    for (const char* column : {"TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo"}) {
+    for (const char* name : {"TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo"}) {
+        const QLatin1String column(name);
         for (const auto& [low, high] : ranges) {
             if (!candidates.isEmpty())
                 candidates += QStringLiteral(" UNION ALL ");
             candidates +=
                 QStringLiteral("SELECT RowKey FROM TenantTable WHERE %1 COLLATE NOCASE %2")
-                    .arg(QLatin1String(column), QLatin1String(low));
+                    .arg(column, QLatin1String(low));
             if (high)
-                candidates += QStringLiteral(" AND %1 COLLATE NOCASE %2")
-                                  .arg(QLatin1String(column), QLatin1String(high));
+                candidates +=
+                    QStringLiteral(" AND %1 COLLATE NOCASE %2").arg(column, QLatin1String(high));
+            candidates += QStringLiteral(" AND (%1 LIKE ?1 OR %1 GLOB ?2)").arg(column);
         }
     }
     return QStringLiteral("SELECT TenantSuiteNo, TenantPrimaryParkStallNo, "
                           "TenantPrimaryParkVehPlateNo, TenantAltParkStallNo, "
-                          "TenantAltParkVehPlateNo FROM TenantTable "
-                          "WHERE RowKey IN (%1) "
-                          "AND (TenantPrimaryParkVehPlateNo LIKE ?1 "
-                          "OR TenantAltParkVehPlateNo LIKE ?1 "
-                          "OR TenantPrimaryParkVehPlateNo GLOB ?2 "
-                          "OR TenantAltParkVehPlateNo GLOB ?2) "
+                          "TenantAltParkVehPlateNo FROM TenantTable WHERE RowKey IN (%1) "
                           "ORDER BY TenantSuiteNo COLLATE NOCASE, RowKey")
         .arg(candidates);
 }
