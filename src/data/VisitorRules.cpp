@@ -337,6 +337,33 @@ int countPlatesOverLimit(Connection& connection, const VisitorRules& rules, cons
     return int(overLimit(connection, rules, from, to, false).size());
 }
 
+namespace {
+// The stored rules and what `work` makes of them, in one reading of the data file.
+template <typename Work> auto withStoredRules(Work work)
+{
+    const std::shared_ptr<Connection> connection = openDataFile();
+    ReadTransaction reading(connection);
+    return work(*connection, readVisitorRules(BuildingSettings::read(*connection)));
+}
+} // namespace
+
+OverLimitListing readPlatesOverLimit(const QDate& from, const QDate& to)
+{
+    return withStoredRules([&](Connection& connection, const VisitorRules& rules) {
+        return OverLimitListing{rules, platesOverLimit(connection, rules, from, to)};
+    });
+}
+
+std::optional<int> countPlatesOverLimit(const QDate& from, const QDate& to)
+{
+    return withStoredRules(
+        [&](Connection& connection, const VisitorRules& rules) -> std::optional<int> {
+            if (!rules.anyLimit())
+                return std::nullopt;
+            return countPlatesOverLimit(connection, rules, from, to);
+        });
+}
+
 namespace rulesSql {
 
 QString spellingDates()

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace sk {
@@ -89,6 +90,18 @@ std::vector<OverLimitPlate> platesOverLimit(Connection& connection, const Visito
 // How many plates that is, without reading who they visited.
 int countPlatesOverLimit(Connection& connection, const VisitorRules& rules, const QDate& from,
                          const QDate& to);
+
+// The same from the data file and the rules stored in it, in one reading of it.
+struct OverLimitListing {
+    VisitorRules rules;
+    std::vector<OverLimitPlate> plates;
+};
+// The plates over the stored limits from `from` to `to` (one day: as of that day), with the
+// rules they were measured by. Throws DbError.
+OverLimitListing readPlatesOverLimit(const QDate& from, const QDate& to);
+// How many plates were over a stored limit on at least one day from `from` to `to`;
+// std::nullopt when the building sets no limit. Throws DbError.
+std::optional<int> countPlatesOverLimit(const QDate& from, const QDate& to);
 
 // The statements, apart from the code running them.
 namespace rulesSql {

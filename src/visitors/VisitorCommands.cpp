@@ -1,6 +1,5 @@
 #include "visitors/VisitorCommands.h"
 
-#include "data/BuildingSettings.h"
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "data/VisitorRules.h"
@@ -70,20 +69,13 @@ void showOverLimitReport(QWidget* owner, const QDate& asOf)
                          MessageBox::Button::Ok, owner);
     };
     try {
-        const std::shared_ptr<Connection> connection = db::openDataFile();
-        std::vector<db::OverLimitPlate> plates;
-        db::VisitorRules rules;
-        {
-            ReadTransaction reading(connection);
-            rules = db::readVisitorRules(db::BuildingSettings::read(*connection));
-            plates = db::platesOverLimit(*connection, rules, asOf, asOf);
-        }
-        if (!rules.anyLimit())
+        const db::OverLimitListing listing = db::readPlatesOverLimit(asOf, asOf);
+        if (!listing.rules.anyLimit())
             tell(QStringLiteral("No visitor limits are set."));
-        else if (plates.empty())
+        else if (listing.plates.empty())
             tell(QStringLiteral("No plate is over a visitor limit."));
         else
-            visitors::drOverLimit::show(plates, rules, asOf);
+            visitors::drOverLimit::show(listing.plates, listing.rules, asOf);
     } catch (const DbError& error) {
         forms::ReportDatabaseError(error);
     }

@@ -413,6 +413,43 @@ private slots:
                  int(over.size()));
     }
 
+    // The count the statistics ask for, by the rules stored in the data file: none when no
+    // limit is set, which is not the same as no plate over one.
+    void storedRulesCount_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("count"); // -1: no limit set
+        QTest::newRow("nothing stored") << "" << -1;
+        QTest::newRow("limits of 0") << "('VisitorMaxDaysInWindow', '0'), "
+                                        "('VisitorMaxDaysPerYear', '0')"
+                                     << -1;
+        QTest::newRow("within the limits") << "('VisitorMaxDaysInWindow', '3'), "
+                                              "('VisitorMaxDaysPerYear', '5')"
+                                           << 0;
+        QTest::newRow("over the window") << "('VisitorMaxDaysInWindow', '2')" << 1;
+        QTest::newRow("over the year") << "('VisitorMaxDaysPerYear', '4')" << 1;
+        // Five days of OTHER 2 in the last 30, two in any 7.
+        QTest::newRow("a wider window, over it")
+            << "('VisitorMaxDaysInWindow', '4'), ('VisitorWindowDays', '30')" << 1;
+    }
+    void storedRulesCount()
+    {
+        QFETCH(QString, settings);
+        QFETCH(int, count);
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        QString sql = visitsSql({"-20|RUN 1", "-19|RUN 1", "-18|run-1", "-2|OTHER 2", "-3|OTHER 2",
+                                 "-10|OTHER 2", "-25|OTHER 2", "-26|OTHER 2"});
+        if (!settings.isEmpty())
+            sql += "INSERT INTO BuildingSettings VALUES " + settings;
+        QCOMPARE(execSql(env.databasePath(), sql), QString());
+        const std::optional<int> counted = db::countPlatesOverLimit(kAsOf.addDays(-30), kAsOf);
+        QCOMPARE(counted.value_or(-1), count);
+        const db::OverLimitListing listing = db::readPlatesOverLimit(kAsOf.addDays(-30), kAsOf);
+        QCOMPARE(int(listing.plates.size()), std::max(count, 0));
+        QCOMPARE(listing.rules.anyLimit(), count >= 0);
+    }
+
     // Random visits of a few plates in several spellings, counted by the program with and
     // without the summary and the plainest way: the same, for every plate, day and window.
     void agreesWithCountingEveryVisit()
