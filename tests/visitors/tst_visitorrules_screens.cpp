@@ -1,6 +1,7 @@
 // Where the operator meets the building's visitor rules: Add Visitor's notice as the plate
 // box is left, the visitor search's, and the Over-Limit Report with its messages.
 #include "PdfText.h"
+#include "Previews.h"
 #include "TestEnv.h"
 #include "TestSql.h"
 
@@ -20,6 +21,7 @@
 
 using sk::MessageBox;
 using sk::test::execSql;
+using sk::test::openPreviews;
 namespace db = sk::db;
 
 namespace {
@@ -95,17 +97,6 @@ struct AddDialog {
         QTest::keyClick(plate, Qt::Key_Tab);
     }
 };
-
-QList<sk::report::PreviewWindow*> openPreviews()
-{
-    QList<sk::report::PreviewWindow*> found;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* preview = qobject_cast<sk::report::PreviewWindow*>(w);
-        if (preview && preview->isVisible())
-            found.append(preview);
-    }
-    return found;
-}
 
 } // namespace
 
