@@ -2,7 +2,9 @@
 
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "data/Transfer.h"
 #include "data/VisitorRules.h"
+#include "forms/CsvFiles.h"
 #include "forms/ErrorReport.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalRunner.h"
@@ -79,6 +81,15 @@ void showOverLimitReport(QWidget* owner, const QDate& asOf)
     } catch (const DbError& error) {
         forms::ReportDatabaseError(error);
     }
+}
+
+void exportVisitorLog(QWidget* owner)
+{
+    forms::exportCsv(owner, QStringLiteral("Export Visitor Log"), QStringLiteral("Visitor Log.csv"),
+                     QStringLiteral("visit"), [](QIODevice& out) {
+                         const std::shared_ptr<Connection> connection = db::openDataFile();
+                         return transfer::exportVisits(*connection, out);
+                     });
 }
 
 } // namespace sk::commands

@@ -22,5 +22,7 @@ void showTenantReport(QWidget* owner);
 // The plates over the building's visitor limits as of the day, in a preview window of its
 // own; a message instead when no limit is set or no plate is over one.
 void showOverLimitReport(QWidget* owner, const QDate& asOf);
+// The whole visitor log out to a CSV file the operator names.
+void exportVisitorLog(QWidget* owner);
 
 } // namespace sk::commands
