@@ -53,14 +53,15 @@ void sortDistinct(std::vector<qint64>& days)
 }
 
 // A period's visits, each reduced to what the rules need, grouped by plate key.
+// Kept small: a count over ten years holds a million of them.
 struct Visit {
-    int key;
-    qint64 day;
-    int spelling;
-    int suite; // -1: none given
-    bool ticket;
-    int second; // of the day; -1 for a time another tool stored in a form of its own
     qint64 row;
+    int key;
+    int day; // Julian day
+    int spelling;
+    int suite;  // -1: none given
+    int second; // of the day; -1 for a time another tool stored in a form of its own
+    bool ticket;
 };
 
 struct PeriodVisits {
@@ -121,10 +122,10 @@ PeriodVisits readVisits(Connection& connection, qint64 first, qint64 last,
                 suiteIndex.insert(period.suites.back(), suiteNumber);
             }
         }
-        period.visits.push_back({known->key, date.toJulianDay(), known->index, suiteNumber,
-                                 visits.utf8(4) == QByteArrayView("Yes"),
+        period.visits.push_back({visits.int64(5), known->key, int(date.toJulianDay()), known->index,
+                                 suiteNumber,
                                  time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1,
-                                 visits.int64(5)});
+                                 visits.utf8(4) == QByteArrayView("Yes")});
     }
     std::sort(period.visits.begin(), period.visits.end(), [](const Visit& a, const Visit& b) {
         return std::tie(a.key, a.day) < std::tie(b.key, b.day);
