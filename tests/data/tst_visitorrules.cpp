@@ -120,6 +120,8 @@ private slots:
         QTest::newRow("spellings are one plate")
             << QStringList{"-1|abc-123", "-2|ABC 123", "-3|A.B.C 1 2 3", "-4|abc123"}
             << QStringLiteral("a b c-1 2 3") << 7 << false << 4 << 4;
+        QTest::newRow("letter case apart on other days")
+            << QStringList{"-1|abc 123", "-2|ABC 123", "-3|Abc 123"} << p << 7 << false << 3 << 3;
         QTest::newRow("decoys are other plates")
             << QStringList{"-1|ABC 1234", "-2|ABC I23", "-3|XABC123", "-4|ABC12", "-5|ÁBC 123"} << p
             << 7 << false << 0 << 0;
