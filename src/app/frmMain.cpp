@@ -52,6 +52,8 @@ constexpr ButtonDesign kButtons[] = {
     {"ExportTenants", "Export Tenants", "Write the Tenants to a CSV File", "Export"},
     {"ExportVisitorLog", "Export Visitor Log", "Write the Visitor Log to a CSV File", "Export"},
     {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
+    {"OverLimitReport", "Over-Limit Report", "Plates over the Visitor Parking Limits",
+     "OverLimitReport"},
 };
 // How long a backup made is announced in the status bar; a failure stays.
 constexpr int kBackupMadeMessageMs = 15000;
@@ -142,6 +144,8 @@ void frmMain::connectMenus()
             [this] { sk::commands::showVisitorAdd(this); });
     connect(ui->mnuVisitorFindVehicle, &QAction::triggered, this,
             [this] { sk::commands::showFindVehicle(this); });
+    connect(ui->mnuVisitorOverLimitReport, &QAction::triggered, this,
+            &frmMain::ShowOverLimitReport);
     connect(ui->mnuTenantsSearch, &QAction::triggered, this,
             [this] { sk::commands::showTenantSearch(this); });
     connect(ui->mnuTenantsAdd, &QAction::triggered, this,
@@ -199,6 +203,11 @@ void frmMain::showAutomaticBackupOutcome(const sk::backups::Outcome& outcome)
 void frmMain::ShowTenantReport()
 {
     sk::commands::showTenantReport(this);
+}
+
+void frmMain::ShowOverLimitReport()
+{
+    sk::commands::showOverLimitReport(this, QDate::currentDate());
 }
 
 // ---- Toolbar ---------------------------------------------------------------------------
@@ -309,6 +318,8 @@ void frmMain::dispatchToolbarKey(const QString& key)
         sk::commands::exportVisitorLog(this);
     else if (key == QLatin1String("FindVehicle"))
         sk::commands::showFindVehicle(this);
+    else if (key == QLatin1String("OverLimitReport"))
+        ShowOverLimitReport();
 }
 
 // ---- Status bar ------------------------------------------------------------------------

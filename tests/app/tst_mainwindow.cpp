@@ -122,9 +122,10 @@ private slots:
             (QStringList{"mnuFileBackupDatabase", "mnuFileRestoreData", "mnuFileOptions",
                          "mnuFileTransferSep", "mnuFileImportTenants", "mnuFileExportTenants",
                          "mnuFileExportVisitorLog", "mnuFileSep", "FileToolbar", "mnuFileExit"}));
-        QCOMPARE(names("mnuVisitor"),
-                 (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd",
-                              "mnuVisitorSep1", "mnuVisitorFindVehicle"}));
+        QCOMPARE(
+            names("mnuVisitor"),
+            (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd", "mnuVisitorSep1",
+                         "mnuVisitorFindVehicle", "mnuVisitorSep2", "mnuVisitorOverLimitReport"}));
         QCOMPARE(names("mnuTenants"),
                  (QStringList{"mnuTenantsSearch", "mnuTenantsAdd", "mnuTenantsSep",
                               "mnuTenantsRecords", "mnuTenantsReports"}));
