@@ -1,15 +1,27 @@
+# The test run's own PostgreSQL server (tests/support/pg_server.sh), started once for the
+# tests that need it and stopped after the last of them.
+set(SK_TEST_PG_DIR ${CMAKE_BINARY_DIR}/pg-test)
+set(SK_TEST_PG_SCRIPT ${PROJECT_SOURCE_DIR}/tests/support/pg_server.sh)
+
 # sk_add_qtest(<name> SOURCES <files...> LIBS <libraries...> [LABELS <labels...>]
-#              [TIMEOUT <seconds>])
+#              [TIMEOUT <seconds>] [PG_SERVER])
 # A Qt Test program linked against the program's library it tests (LIBS), run offscreen with
-# its own settings and runtime folders so that nothing touches the real user's.
+# its own settings and runtime folders so that nothing touches the real user's. With
+# PG_SERVER it runs against the test server, its URI in SK_TEST_PG_URI.
 function(sk_add_qtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "PG_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_LIBS)
         message(FATAL_ERROR "sk_add_qtest(${name}): name the library it tests with LIBS")
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} sk_testsupport Qt6::Test)
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_PG_SERVER)
+        add_test(NAME ${name}
+            COMMAND bash ${SK_TEST_PG_SCRIPT} run ${SK_TEST_PG_DIR} $<TARGET_FILE:${name}>)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED sk_pg_server)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()

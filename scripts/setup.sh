@@ -7,6 +7,7 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
     libqt6sql6-sqlite libsqlite3-dev sqlite3
+    postgresql libpq-dev
     fonts-liberation2 fontconfig
     xvfb xdotool xclip openbox x11-utils imagemagick poppler-utils
     clang libclang-rt-14-dev clang-format

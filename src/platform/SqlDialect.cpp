@@ -28,22 +28,37 @@ QString SqlDialect::identifier(const QString& name) const
 
 QString SqlDialect::parameter(int number) const
 {
-    return u'?' + QString::number(number);
+    return (m_engine == Engine::PostgreSql ? u'$' : u'?') + QString::number(number);
 }
 
 QString SqlDialect::rowKey() const
 {
-    return QStringLiteral("rowid");
+    return m_engine == Engine::PostgreSql ? QStringLiteral("\"RowKey\"") : QStringLiteral("rowid");
 }
 
 QString SqlDialect::byKeyOnly(const QString& table) const
 {
+    if (m_engine == Engine::PostgreSql)
+        return table; // the server's planner takes no such hint
     return table + QStringLiteral(" NOT INDEXED");
 }
 
 QString SqlDialect::caseless(const QString& expression) const
 {
+    // The field's own collation ("C") is lower()'s, and the expression is the very one the
+    // server's indexes were made on.
+    if (m_engine == Engine::PostgreSql)
+        return QStringLiteral("lower(%1)").arg(expression);
     return expression + QStringLiteral(" COLLATE NOCASE");
+}
+
+QString SqlDialect::caselessValue(const QString& expression) const
+{
+    // A parameter would otherwise take the database's collation, whose lower() may fold
+    // letters beyond A to Z.
+    if (m_engine == Engine::PostgreSql)
+        return QStringLiteral("lower(%1 COLLATE \"C\")").arg(expression);
+    return expression;
 }
 
 CaselessMatch SqlDialect::caselessMatch(const QString& field, const QString& value) const
@@ -68,7 +83,7 @@ QString SqlDialect::condition(const CaselessMatch& match, int first) const
     QStringList parameters;
     QStringList lowered;
     for (qsizetype i = 0; i < match.values.size(); ++i) {
-        parameters.append(parameter(first + int(i)));
+        parameters.append(caselessValue(parameter(first + int(i))));
         lowered.append(QStringLiteral("lower(%1)").arg(parameters.last()));
     }
     const QString column = identifier(match.field);
@@ -77,7 +92,8 @@ QString SqlDialect::condition(const CaselessMatch& match, int first) const
     // value holding a NUL can be fooled that way (a stored NUL never equals a letter); for
     // it, lower() folds the same letters but keeps the whole text. The index still serves
     // the first test, and other values skip the per-row lower().
-    if (!match.wholeText)
+    // The server compares whole texts, and stores no NUL.
+    if (!match.wholeText || m_engine == Engine::PostgreSql)
         return test;
     return test + QStringLiteral(" AND lower(%1) IN (%2)").arg(column, lowered.join(u','));
 }

@@ -17,21 +17,34 @@ struct CaselessMatch {
     bool wholeText = false; // also compared as a whole text, past any NUL
 };
 
-// SQLite's: double-quoted identifiers, numbered parameters, NOCASE comparisons.
+// SQLite's by default: double-quoted identifiers, numbered parameters, NOCASE comparisons.
+// PostgreSQL's: the same identifiers, $-numbered parameters, the "RowKey" identity column,
+// and comparisons of lower() on both sides, which the server's indexes on lower() serve.
+// Its texts compare by their bytes (collation "C"), so lower() folds A to Z only, as NOCASE.
 class SqlDialect {
 public:
+    enum class Engine { Sqlite, PostgreSql };
+    explicit SqlDialect(Engine engine = Engine::Sqlite) : m_engine(engine) {}
+    Engine engine() const { return m_engine; }
+
     QString identifier(const QString& name) const;
     QString parameter(int number) const;
     // The hidden integer key every row has.
     QString rowKey() const;
     // A table read by its key alone, whatever indexes the condition could use.
     QString byKeyOnly(const QString& table) const;
-    // `expression` as an operand of ordering and of <, =, > ignoring letter case.
+    // `expression` (a field) as an operand of ordering and of <, =, > ignoring letter case.
     QString caseless(const QString& expression) const;
+    // The other operand of such a comparison: a parameter or a value read from a field.
+    // SQLite's NOCASE on one side serves both; the server folds each side.
+    QString caselessValue(const QString& expression) const;
     // The match for a field equal to `value` in any letter case.
     CaselessMatch caselessMatch(const QString& field, const QString& value) const;
     // The condition for `match`, its values bound from parameter `first` on.
     QString condition(const CaselessMatch& match, int first) const;
+
+private:
+    Engine m_engine;
 };
 
 } // namespace sk

@@ -1,0 +1,42 @@
+#include "TestPg.h"
+
+#include "platform/DbError.h"
+#include "platform/PgConnection.h"
+
+#include <QUrl>
+
+namespace sk::test {
+
+QString testServerUri()
+{
+    return qEnvironmentVariable("SK_TEST_PG_URI");
+}
+
+QString testDatabaseUri(const QString& name)
+{
+    QUrl url(testServerUri());
+    url.setPath(QStringLiteral("/") + name);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString createTestDatabase(const QString& name, const QString& locale)
+{
+    if (testServerUri().isEmpty())
+        return QStringLiteral("SK_TEST_PG_URI is not set: run the test through CTest, whose "
+                              "fixture starts the test server");
+    try {
+        PgConnection server;
+        server.setUri(testServerUri());
+        server.open();
+        // WITH (FORCE) ends the connections a killed run may have left on it.
+        server.execute(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        server.execute(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' LC_COLLATE '%2' "
+                                      "LC_CTYPE '%2' TEMPLATE template0")
+                           .arg(name, locale));
+    } catch (const DbError& e) {
+        return e.description;
+    }
+    return {};
+}
+
+} // namespace sk::test
