@@ -403,6 +403,41 @@ private slots:
         QCOMPARE(again.exit, 0);
     }
 
+    void faultHalfWayLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no file there") << "none";
+        QTest::newRow("the empty data file delivered") << "empty data file";
+    }
+    void faultHalfWayLeavesNoFile()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir folder;
+        const QString source = newDataFile(folder.path(), "source.mdb");
+        sql(source, kMany);
+        const QString uri = freshDatabase("migrate_fault_back");
+        QCOMPARE(cli({"migrate", "--to", uri, "--data", source}).exit, 0);
+        // A late visit the data file's own rule refuses, once the server's rule is gone.
+        QCOMPARE(onServer(uri, "ALTER TABLE \"VisitorParking\" DROP CONSTRAINT "
+                               "\"VisitorParking_VisitorCitationIssued_check\""),
+                 QList<QStringList>{});
+        QCOMPARE(onServer(uri, "UPDATE \"VisitorParking\" SET \"VisitorCitationIssued\" = "
+                               "'Maybe' WHERE \"RowKey\" = 11999"),
+                 QList<QStringList>{});
+        const QString file = QDir(folder.path()).filePath("SK.mdb");
+        if (target == "empty data file")
+            newDataFile(folder.path());
+        const QByteArray before = readFile(file);
+        const QStringList entries = folderEntries(folder.path());
+
+        const Run run = cli({"migrate", "--from", uri, "--data", file});
+        QCOMPARE(run.exit, 1);
+        QVERIFY2(run.err.contains("CHECK constraint failed"), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(folderEntries(folder.path()), entries); // no partial file left
+        QCOMPARE(readFile(file), before);
+    }
+
     void unreachableOrForeignDatabase_data()
     {
         QTest::addColumn<QStringList>("arguments"); // {uri} {data} filled in
