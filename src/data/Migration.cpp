@@ -309,6 +309,11 @@ QList<TableCount> copyFileToServer(const QString& dataPath, const QString& uri)
             counts.append({table.name, 0});
             continue;
         }
+        // The summary is made once from all the visits below: kept row by row by its
+        // trigger, a million visits would take minutes longer.
+        if (table.name == fields::VisitorParking)
+            server.execute(QStringLiteral("ALTER TABLE \"VisitorParking\" DISABLE TRIGGER "
+                                          "\"VisitorPlateOnInsert\""));
         ServerInserter insert(server, table);
         Query read(*file, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                               .arg(columnList(table), quoted(table.name),
@@ -327,8 +332,19 @@ QList<TableCount> copyFileToServer(const QString& dataPath, const QString& uri)
         counts.append({table.name, target});
     }
 
-    // The server's triggers summed the visits up as they came; checked against the file's
-    // visits, spelling by spelling exactly as logged.
+    // The summary as the triggers keep it: each spelling's latest visit by date, time and key.
+    server.execute(QStringLiteral(
+        "INSERT INTO \"VisitorPlate\" (\"PlateSpelling\", \"PlateKey\", \"VisitCount\", "
+        "\"LastDate\", \"LastTime\", \"LastSuite\", \"LastVisit\")\n"
+        "SELECT DISTINCT ON (\"VisitorParkingVehPlateNo\") \"VisitorParkingVehPlateNo\", NULL,\n"
+        "    count(*) OVER (PARTITION BY \"VisitorParkingVehPlateNo\"), \"VisitorParkingDate\",\n"
+        "    \"VisitorParkingTime\", \"TenantSuiteNo\", \"RowKey\"\n"
+        "FROM \"VisitorParking\"\n"
+        "ORDER BY \"VisitorParkingVehPlateNo\", \"VisitorParkingDate\" DESC, "
+        "\"VisitorParkingTime\" DESC, \"RowKey\" DESC"));
+    server.execute(QStringLiteral("ALTER TABLE \"VisitorParking\" ENABLE TRIGGER "
+                                  "\"VisitorPlateOnInsert\""));
+    // Checked against the file's visits, spelling by spelling exactly as logged.
     fillServerPlateKeys(server);
     const qint64 spellings =
         fileCount(*file, QStringLiteral("SELECT count(DISTINCT VisitorParkingVehPlateNo) FROM "

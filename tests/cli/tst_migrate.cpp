@@ -149,6 +149,8 @@ VALUES ('2024-02-29', '23:59:59', '101', 'ABC 123', 'Rouge écarlate', 'Škoda',
        ('1999-12-31', '00:00:00', '102', 'ABC 123', 'it''s "grey"', '', 'No'),
        ('', '', '', '', '', '', 'No'),
        ('2025-01-01', '08:00:00', '1a', 'ZZ-9', '', '', 'Yes'),
+       ('2025-01-01', '08:00:00', '102', 'ZZ-9', '', '', 'No'),
+       ('2025-01-01', '08:00:00', '101', 'ZZ-9', '', '', 'No'),
        ('2025-01-02', '08:00:00', '1a', 'gone', '', '', 'Yes');
 DELETE FROM VisitorParking WHERE VisitorParkingVehPlateNo = 'gone';
 INSERT INTO BuildingSettings (Name, Value) VALUES ('BackupsKept', '7'), ('', 'empty name'),
