@@ -220,6 +220,40 @@ private slots:
         QCOMPARE(check.exit, 0);
     }
 
+    // A file of an earlier build, without the settings and the plate summary, that may only
+    // be read: copied as it is, the summary made on the server from its visits.
+    void earlierBuildsReadOnlyFile()
+    {
+        QTemporaryDir folder;
+        const QString original = newDataFile(folder.path());
+        sql(original, kAwkward + "DROP TABLE BuildingSettings; DROP TABLE VisitorPlate;");
+        QVERIFY(QFile(original).setPermissions(QFile::ReadOwner));
+        const QByteArray before = readFile(original);
+        const QString uri = freshDatabase("migrate_earlier");
+
+        const Run to = cli({"migrate", "--to", uri, "--data", original});
+        QCOMPARE(to.err, QString());
+        QCOMPARE(to.exit, 0);
+        QCOMPARE(readFile(original), before);
+        QCOMPARE(folderEntries(folder.path()), QStringList{"SK.mdb"});
+        QCOMPARE(onServer(uri, "SELECT \"PlateSpelling\", \"VisitCount\", \"LastSuite\" FROM "
+                               "\"VisitorPlate\" ORDER BY 1"),
+                 (QList<QStringList>{{"", "1", ""},
+                                     {"ABC 123", "2", "101"},
+                                     {"ZZ-9", "3", "101"},
+                                     {"abc 123", "1", "101"}}));
+
+        const QString copy = QDir(folder.path()).filePath("copy.mdb");
+        QCOMPARE(cli({"migrate", "--from", uri, "--data", copy}).exit, 0);
+        for (const QString& table : {QString("TenantTable"), QString("VisitorParking")}) {
+            const QStringList fields =
+                table == "TenantTable" ? sk::fields::tenantFields() : sk::fields::visitorFields();
+            QCOMPARE(rowsOf(copy, table, withKey(fields), "RowKey"),
+                     rowsOf(original, table, withKey(fields), "RowKey"));
+        }
+        QCOMPARE(querySql(copy, "SELECT count(*) FROM BuildingSettings"), QStringList{"0"});
+    }
+
     void keysContinueAfterTheGreatestEverGiven_data()
     {
         QTest::addColumn<QString>("table");
