@@ -227,6 +227,21 @@ void RawSqlite::insertVisitor(const std::array<std::string, 7>& fields)
         throw std::runtime_error(std::string("insert failed: ") + sqlite3_errmsg(m_db));
 }
 
+long long RawSqlite::rows(const std::string& sql, const std::vector<std::string>& parameters)
+{
+    sqlite3_stmt* s = statement(sql);
+    for (size_t i = 0; i < parameters.size(); ++i)
+        bindText(s, int(i + 1), parameters[i]);
+    long long n = 0;
+    m_row.resize(1);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        m_row[0] = text(s, 0);
+        ++n;
+    }
+    done(s);
+    return n;
+}
+
 void RawSqlite::execute(const std::string& sql)
 {
     char* message = nullptr;

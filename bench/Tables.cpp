@@ -40,6 +40,10 @@ const Row kWaitRows[] = {
     {"find_vehicle.load.wait", "Find Vehicle: command to dialog shown, typing possible"},
     {"find_vehicle.load.ready", "Find Vehicle: command to every plate read"},
     {"find_vehicle.key.wait", "Find Vehicle: a key typed to its results painted"},
+    {"statistics.12_months.wait",
+     "Visitor Statistics: the last 12 months chosen to table and charts painted"},
+    {"statistics.all.wait",
+     "Visitor Statistics: all of the log chosen to table and charts painted"},
     {"plate_summary.upgrade",
      "First opening of a file of an earlier build: the plate summary made (once)"},
 };
@@ -81,6 +85,8 @@ const Row kLookupRows[] = {
     {"tenant_report.layout", "Tenant Report layout (all rows read)"},
     {"add.tenant", "Add Tenant (open, add, update, close)"},
     {"add.visitor", "Add Visitor (open, add, update, close)"},
+    {"statistics.12_months", "Visitor Statistics, the last 12 months: the figures read"},
+    {"statistics.all", "Visitor Statistics, all of the log: the figures read"},
 };
 
 std::string fixed(double value, int decimals)

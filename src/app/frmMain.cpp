@@ -133,6 +133,8 @@ void frmMain::connectMenus()
             [this] { sk::commands::showVisitorAdd(this); });
     connect(ui->mnuVisitorFindVehicle, &QAction::triggered, this,
             [this] { sk::commands::showFindVehicle(this); });
+    connect(ui->mnuVisitorStatistics, &QAction::triggered, this,
+            [this] { sk::commands::showVisitorStatistics(this); });
     connect(ui->mnuTenantsSearch, &QAction::triggered, this,
             [this] { sk::commands::showTenantSearch(this); });
     connect(ui->mnuTenantsAdd, &QAction::triggered, this,

@@ -1,5 +1,6 @@
 #include "data/SchemaUpgrade.h"
 
+#include "data/VisitorHours.h"
 #include "data/VisitorPlates.h"
 #include "platform/Query.h"
 #include "platform/SqliteSupport.h"
@@ -48,6 +49,11 @@ constexpr Step kSteps[] = {
      "    Name  TEXT NOT NULL PRIMARY KEY,\n"
      "    Value TEXT NOT NULL\n"
      ")"},
+    // The statistics group a period's visits by suite: read in this index's order, the
+    // groups come sorted, and a long period is not sorted row by row.
+    {"index", "VisitBySuiteDate",
+     "CREATE INDEX VisitBySuiteDate ON VisitorParking (TenantSuiteNo COLLATE NOCASE,\n"
+     "                                                 VisitorParkingDate COLLATE NOCASE)"},
 };
 
 // The steps whose object the file lacks.
@@ -75,6 +81,8 @@ QStringList missingUpgrades(Connection& connection)
         missing.append(QString::fromLatin1(step->name));
     if (!hasVisitorPlates(connection))
         missing.append(VisitorPlateTable);
+    if (!hasVisitorHours(connection))
+        missing.append(VisitorHourTable);
     return missing;
 }
 
@@ -102,6 +110,8 @@ Connection::UpgradeResult upgradeSchema(Connection& connection)
             connection.prepare(QString::fromLatin1(step->sql)).step();
         if (!hasVisitorPlates(connection))
             addVisitorPlates(connection);
+        if (!hasVisitorHours(connection))
+            addVisitorHours(connection);
         transaction.commit();
         return Result::Upgraded;
     } catch (const DbError&) {

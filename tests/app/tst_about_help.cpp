@@ -157,10 +157,11 @@ private slots:
         QStringList pages;
         for (const QUrl& url : engine.files(docs.first(), QString(), "html"))
             pages.append(url.fileName());
-        for (const char* page : {"index.html", "getting-started.html", "main-window.html",
-                                 "tenant-add.html", "tenant-records.html", "tenant-search.html",
-                                 "visitor-add.html", "visitor-search.html", "find-vehicle.html",
-                                 "reports.html", "backup.html", "restore.html", "options.html"})
+        for (const char* page :
+             {"index.html", "getting-started.html", "main-window.html", "tenant-add.html",
+              "tenant-records.html", "tenant-search.html", "visitor-add.html",
+              "visitor-search.html", "find-vehicle.html", "visitor-statistics.html", "reports.html",
+              "backup.html", "restore.html", "options.html"})
             QVERIFY2(pages.contains(QLatin1String(page)), page);
         // Restoring puts a backup in place of the data file; the tool waits for the program
         // to be closed.

@@ -83,6 +83,7 @@ private slots:
             {"mnuVisitorSearch", "Sear&ch...", "Ctrl+V"},
             {"mnuVisitorAdd", "A&dd...", ""},
             {"mnuVisitorFindVehicle", "Find &Vehicle...", "Ctrl+F"},
+            {"mnuVisitorStatistics", "S&tatistics...", ""},
             {"mnuTenantsSearch", "Sea&rch...", "Ctrl+T"},
             {"mnuTenantsAdd", "Ad&d...", "Ctrl+A"},
             {"mnuTenantsRecords", "Records &View All", ""},
@@ -118,7 +119,7 @@ private slots:
                               "mnuFileSep", "FileToolbar", "mnuFileExit"}));
         QCOMPARE(names("mnuVisitor"),
                  (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd",
-                              "mnuVisitorSep1", "mnuVisitorFindVehicle"}));
+                              "mnuVisitorSep1", "mnuVisitorFindVehicle", "mnuVisitorStatistics"}));
         QCOMPARE(names("mnuTenants"),
                  (QStringList{"mnuTenantsSearch", "mnuTenantsAdd", "mnuTenantsSep",
                               "mnuTenantsRecords", "mnuTenantsReports"}));

@@ -1,0 +1,248 @@
+#include "data/VisitorStatistics.h"
+
+#include "data/Database.h"
+#include "data/PlateKey.h"
+#include "data/VisitorHours.h"
+#include "data/VisitorStatisticsSql.h"
+#include "platform/Connection.h"
+#include "platform/Query.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <map>
+
+namespace sk::db {
+
+namespace {
+
+// Bars enough to read at a glance, and never so many that a bar is thinner than a line.
+constexpr qint64 kMostDays = 62;
+constexpr qint64 kMostWeekDays = 26 * 7;
+constexpr int kMostMonths = 240;
+
+// Reading the suites' and plates' indexes whole costs about what sorting an eighth of the
+// log does (measured at a million visits): beyond that share, the index order is cheaper.
+constexpr qint64 kIndexOrderShare = 8;
+
+QDate nextStart(const QDate& day, TimeStep step)
+{
+    switch (step) {
+    case TimeStep::Day:
+        return day.addDays(1);
+    case TimeStep::Week:
+        return day.addDays(8 - day.dayOfWeek()); // the next Monday
+    case TimeStep::Month:
+        return QDate(day.year(), day.month(), 1).addMonths(1);
+    case TimeStep::Year:
+        return QDate(day.year() + 1, 1, 1);
+    }
+    return day.addDays(1);
+}
+
+std::vector<TimeBar> emptyBars(const QDate& from, const QDate& to, TimeStep step)
+{
+    std::vector<TimeBar> bars;
+    for (QDate day = from; day.isValid() && day <= to; day = nextStart(day, step))
+        bars.push_back({day, 0, 0});
+    return bars;
+}
+
+// "yyyy-MM-dd" read straight from the stored bytes; anything else is no date.
+QDate isoDate(QByteArrayView text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8};
+    const int length[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (int i = from[p]; i < from[p] + length[p]; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return {};
+            parts[p] = parts[p] * 10 + (text[i] - '0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
+bool hasSuiteIndex(Connection& connection)
+{
+    Query query(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' "
+                                           "AND name = 'VisitBySuiteDate'"));
+    return query.next();
+}
+
+void readHours(Connection& connection, bool fromSummary, const QString& first, const QString& last,
+               VisitorFigures& f)
+{
+    std::map<QDate, qint64> days;
+    std::array<qint64, 24> hours{};
+    Query query(connection, fromSummary ? statsql::hoursFromSummary() : statsql::hoursFromVisits());
+    query.bind(1, first);
+    query.bind(2, last);
+    QByteArray lastText;
+    QDate date;
+    while (query.next()) {
+        const qint64 visits = query.int64(2);
+        const qint64 tickets = query.int64(3);
+        f.visits += visits;
+        f.tickets += tickets;
+        // Rows come a date at a time: each date is read once.
+        const QByteArrayView text = query.utf8(0);
+        if (text != lastText) {
+            lastText = text.toByteArray();
+            date = isoDate(text);
+        }
+        const qint64 hour = query.int64(1);
+        const bool inDay = hour >= 0 && hour < 24;
+        if (inDay)
+            hours[size_t(hour)] += visits;
+        if (!date.isValid())
+            continue;
+        days[date] += visits;
+        if (inDay)
+            f.byWeekdayAndHour[size_t(date.dayOfWeek() - 1)][size_t(hour)] += visits;
+        // The bar holding the date: the last one starting on or before it.
+        auto bar = std::upper_bound(f.overTime.begin(), f.overTime.end(), date,
+                                    [](const QDate& d, const TimeBar& b) { return d < b.start; });
+        if (bar != f.overTime.begin()) {
+            --bar;
+            bar->visits += visits;
+            bar->tickets += tickets;
+        }
+    }
+    // Strictly more replaces: ties stay with the earliest.
+    for (const auto& [day, visits] : days) {
+        if (visits > f.busiestDayVisits) {
+            f.busiestDay = day;
+            f.busiestDayVisits = visits;
+        }
+    }
+    for (int hour = 0; hour < 24; ++hour) {
+        if (hours[size_t(hour)] > f.busiestHourVisits) {
+            f.busiestHour = hour;
+            f.busiestHourVisits = hours[size_t(hour)];
+        }
+    }
+}
+
+void readSuites(Connection& connection, statsql::Scan scan, const QString& first,
+                const QString& last, VisitorFigures& f)
+{
+    Query query(connection, statsql::suites(scan));
+    query.bind(1, first);
+    query.bind(2, last);
+    query.bind(3, qint64(kTopCount));
+    while (query.next())
+        f.topSuites.push_back({query.text(0), query.int64(1)});
+}
+
+void readPlates(Connection& connection, statsql::Scan scan, const QString& first,
+                const QString& last, VisitorFigures& f)
+{
+    struct Plate {
+        qint64 visits = 0;
+        QString spelling; // the one logged most often
+        qint64 spellingVisits = 0;
+    };
+    QHash<QString, Plate> byKey;
+    Query query(connection, statsql::plates(scan));
+    query.bind(1, first);
+    query.bind(2, last);
+    while (query.next()) {
+        const QString spelling = query.text(0);
+        const qint64 visits = query.int64(1);
+        const QString key = plates::plateKey(spelling);
+        if (key.isEmpty())
+            continue;
+        Plate& plate = byKey[key];
+        plate.visits += visits;
+        if (visits > plate.spellingVisits ||
+            (visits == plate.spellingVisits && spelling < plate.spelling)) {
+            plate.spelling = spelling;
+            plate.spellingVisits = visits;
+        }
+    }
+    f.differentPlates = byKey.size();
+
+    std::vector<std::pair<QString, const Plate*>> ranked;
+    ranked.reserve(size_t(byKey.size()));
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        ranked.emplace_back(it.key(), &it.value());
+    const auto top = ranked.begin() + std::min<qsizetype>(kTopCount, qsizetype(ranked.size()));
+    std::partial_sort(ranked.begin(), top, ranked.end(), [](const auto& a, const auto& b) {
+        return a.second->visits != b.second->visits ? a.second->visits > b.second->visits
+                                                    : a.first < b.first;
+    });
+    for (auto it = ranked.begin(); it != top; ++it)
+        f.topPlates.push_back({it->second->spelling, it->second->visits});
+}
+
+} // namespace
+
+TimeStep timeStepFor(const QDate& from, const QDate& to)
+{
+    if (!from.isValid() || !to.isValid() || from.daysTo(to) < kMostDays)
+        return TimeStep::Day;
+    if (from.daysTo(to) < kMostWeekDays)
+        return TimeStep::Week;
+    const int months = (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
+    return months <= kMostMonths ? TimeStep::Month : TimeStep::Year;
+}
+
+VisitorFigures visitorFigures(Connection& connection, const QDate& from, const QDate& to,
+                              const VisitorLimits& limits, StatisticsPlan plan)
+{
+    VisitorFigures f;
+    f.from = from;
+    f.to = to;
+    f.step = timeStepFor(from, to);
+    if (limits.anyLimit())
+        f.platesOverLimit = 0;
+    if (!from.isValid() || !to.isValid() || from > to)
+        return f;
+    f.overTime = emptyBars(from, to, f.step);
+
+    const QString first = from.toString(Qt::ISODate);
+    const QString last = to.toString(Qt::ISODate);
+    // A read-only file of an earlier build has no summary: its visits are grouped instead.
+    const bool summary = hasVisitorHours(connection);
+    readHours(connection, summary, first, last, f);
+    // A plate may be over a limit on the period's first day by the visits before it.
+    if (limits.anyLimit())
+        f.platesOverLimit = countPlatesOverLimit(connection, limits, from, to);
+    if (f.visits == 0)
+        return f;
+
+    statsql::Scan scan = plan == StatisticsPlan::InIndexOrder ? statsql::Scan::InIndexOrder
+                                                              : statsql::Scan::ByPeriod;
+    if (plan == StatisticsPlan::Automatic) {
+        Query total(connection, summary ? statsql::totalFromSummary() : statsql::totalFromVisits());
+        if (total.next() && f.visits * kIndexOrderShare > total.int64(0))
+            scan = statsql::Scan::InIndexOrder;
+    }
+    // Without the suites' index the index order would be the whole log sorted.
+    readSuites(connection,
+               plan == StatisticsPlan::Automatic && !hasSuiteIndex(connection)
+                   ? statsql::Scan::ByPeriod
+                   : scan,
+               first, last, f);
+    readPlates(connection, scan, first, last, f);
+    return f;
+}
+
+void VisitorStatistics::setPeriod(const QDate& from, const QDate& to)
+{
+    const std::shared_ptr<Connection> connection = openDataFile();
+    VisitorFigures figures;
+    {
+        ReadTransaction reading(connection);
+        figures = visitorFigures(*connection, from, to, readVisitorLimits(*connection));
+    }
+    connection->close();
+    m_figures = std::move(figures);
+    emit changed();
+}
+
+} // namespace sk::db
