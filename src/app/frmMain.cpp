@@ -49,6 +49,7 @@ constexpr ButtonDesign kButtons[] = {
     {"RestoreData", "Restore Data", "Restore the Data from a Backup", "RestoreData"},
     {"Options", "Options", "Change the Options", "Options"},
     {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
+    {"VisitorStatistics", "Statistics", "Visitor Statistics", "VisitorStatistics"},
 };
 // How long a backup made is announced in the status bar; a failure stays.
 constexpr int kBackupMadeMessageMs = 15000;
@@ -296,6 +297,8 @@ void frmMain::dispatchToolbarKey(const QString& key)
         ShowOptions();
     else if (key == QLatin1String("FindVehicle"))
         sk::commands::showFindVehicle(this);
+    else if (key == QLatin1String("VisitorStatistics"))
+        sk::commands::showVisitorStatistics(this);
 }
 
 // ---- Status bar ------------------------------------------------------------------------

@@ -18,7 +18,7 @@ namespace sk::visitors::charts {
 namespace {
 
 // Bars this many or more get their labels turned upright, so they do not overlap.
-constexpr int kUprightLabels = 14;
+constexpr int kUprightLabels = 8;
 
 void clear(QChart* chart, const QString& title)
 {
@@ -103,7 +103,7 @@ QStringList hourBandNames()
 {
     QStringList names;
     for (size_t band = 0; band + 1 < std::size(kHourBands); ++band)
-        names.append(QStringLiteral("%1:00 to %2:00")
+        names.append(QStringLiteral("%1-%2 h")
                          .arg(kHourBands[band], 2, 10, QLatin1Char('0'))
                          .arg(kHourBands[band + 1], 2, 10, QLatin1Char('0')));
     return names;

@@ -8,8 +8,10 @@
 
 #include "ui_frmVisitorStatistics.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
@@ -71,6 +73,7 @@ frmVisitorStatistics::frmVisitorStatistics(QWidget* parent)
     QHeaderView* header = ui->tblSummary->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui->tblSummary->setMinimumWidth(300);
+    ui->tblSummary->setMaximumWidth(340);
 
     const QString format = QStringLiteral("MMM d, yyyy");
     ui->dtpFrom->setDisplayFormat(format);
@@ -79,6 +82,7 @@ frmVisitorStatistics::frmVisitorStatistics(QWidget* parent)
         connect(edit, &QDateEdit::dateChanged, this, [this] { read(); });
         edit->installEventFilter(this);
     }
+    ui->tblSummary->installEventFilter(this);
     connect(&m_statistics, &db::VisitorStatistics::changed, this,
             &frmVisitorStatistics::showFigures);
     connect(ui->cmdSave, &QPushButton::clicked, this, &frmVisitorStatistics::save);
@@ -119,6 +123,15 @@ bool frmVisitorStatistics::read()
 
 bool frmVisitorStatistics::eventFilter(QObject* watched, QEvent* event)
 {
+    // Ctrl+C in the table copies the whole row, measure and value, for pasting elsewhere.
+    if (watched == ui->tblSummary && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        const int row = ui->tblSummary->currentRow();
+        if (row >= 0)
+            QGuiApplication::clipboard()->setText(ui->tblSummary->item(row, 0)->text() + u'\t' +
+                                                  ui->tblSummary->item(row, 1)->text());
+        return true;
+    }
     // A date box would take Tab to its next part; here Tab leaves it, as from every other
     // box, and the arrow keys move between its parts.
     if (event->type() == QEvent::KeyPress && (watched == ui->dtpFrom || watched == ui->dtpTo)) {
@@ -131,6 +144,17 @@ bool frmVisitorStatistics::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmVisitorStatistics::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused button (its own key) and nothing else: in a date box or the
+    // table it would otherwise press Save, the first button, as the dialog's default.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QList<QPair<QString, QString>> frmVisitorStatistics::summaryRows() const
@@ -152,8 +176,8 @@ void frmVisitorStatistics::showFigures()
         table->setItem(row, 0, new QTableWidgetItem(rows[row].first));
         table->setItem(row, 1, new QTableWidgetItem(rows[row].second));
     }
-    if (current >= 0 && current < table->rowCount())
-        table->setCurrentCell(current, 0);
+    // The row the operator was on stays current; at first, the first row.
+    table->setCurrentCell(current >= 0 && current < table->rowCount() ? current : 0, 0);
 
     charts::showOverTime(ui->chtOverTime->chart(), f);
     charts::showWeekdayHour(ui->chtWeekdayHour->chart(), f);

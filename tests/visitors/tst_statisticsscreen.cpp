@@ -13,6 +13,7 @@
 #include "visitors/frmVisitorStatistics.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QImage>
 #include <QPushButton>
@@ -433,6 +434,25 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         QVERIFY(from->date() != before);
         QCOMPARE(form.statistics().figures().from, from->date());
+        // Enter in a date box or the table presses nothing; on the focused Save it opens the
+        // file chooser.
+        for (const char* name : {"dtpFrom", "dtpTo", "tblSummary"}) {
+            sk::test::child<QWidget>(&form, name)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+            QVERIFY(form.isVisible());
+        }
+        QCOMPARE(sk::FileDialog::shownDialogs().size(), 0);
+        sk::test::child<QPushButton>(&form, "cmdSave")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(sk::FileDialog::shownDialogs().size(), 1);
+        // Ctrl+C in the table copies the row, measure and value.
+        auto* table = sk::test::child<QTableWidget>(&form, "tblSummary");
+        table->setFocus();
+        table->setCurrentCell(2, 0);
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Tickets issued\t") + form.summaryRows().value(2).second);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!form.isVisible());
     }
