@@ -233,9 +233,10 @@ long long RawSqlite::rows(const std::string& sql, const std::vector<std::string>
     for (size_t i = 0; i < parameters.size(); ++i)
         bindText(s, int(i + 1), parameters[i]);
     long long n = 0;
-    m_row.resize(1);
+    m_row.resize(size_t(sqlite3_column_count(s)));
     while (sqlite3_step(s) == SQLITE_ROW) {
-        m_row[0] = text(s, 0);
+        for (int column = 0; column < int(m_row.size()); ++column)
+            m_row[size_t(column)] = text(s, column);
         ++n;
     }
     done(s);

@@ -1045,7 +1045,6 @@ void statistics(Context& c)
     PaintWatch painted(views);
 
     RawSqlite raw(c.databasePath);
-    const long long total = raw.rows("SELECT 1 FROM VisitorParking", {});
     // The file's data ends on 2024-12-31: its last twelve months, and all of it.
     const struct {
         const char* metric;
@@ -1059,18 +1058,10 @@ void statistics(Context& c)
         // The same aggregate queries straight through SQLite, plan and all.
         const std::string first = p.from.toString(Qt::ISODate).toStdString();
         const std::string last = p.to.toString(Qt::ISODate).toStdString();
-        // Read as the program reads them: in index order beyond an eighth of the log.
-        const long long inPeriod =
-            raw.rows("SELECT 1 FROM VisitorParking WHERE VisitorParkingDate BETWEEN ?1 AND ?2",
-                     {first, last});
-        const auto scan = inPeriod * 8 > total ? sk::db::statsql::Scan::InIndexOrder
-                                               : sk::db::statsql::Scan::ByPeriod;
         const auto rawQueries = [&] {
             const auto start = Clock::now();
             raw.rows(sk::db::statsql::hoursFromSummary().toStdString(), {first, last});
-            raw.rows(sk::db::statsql::totalFromSummary().toStdString(), {});
-            raw.rows(sk::db::statsql::suites(scan).toStdString(), {first, last, "10"});
-            raw.rows(sk::db::statsql::plates(scan).toStdString(), {first, last});
+            raw.rows(sk::db::statsql::suitesAndPlates().toStdString(), {first, last});
             return millisecondsSince(start);
         };
         // The operator's wait: the period changed until the table and every chart are painted.

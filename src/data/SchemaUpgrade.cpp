@@ -49,11 +49,12 @@ constexpr Step kSteps[] = {
      "    Name  TEXT NOT NULL PRIMARY KEY,\n"
      "    Value TEXT NOT NULL\n"
      ")"},
-    // The statistics group a period's visits by suite: read in this index's order, the
-    // groups come sorted, and a long period is not sorted row by row.
-    {"index", "VisitBySuiteDate",
-     "CREATE INDEX VisitBySuiteDate ON VisitorParking (TenantSuiteNo COLLATE NOCASE,\n"
-     "                                                 VisitorParkingDate COLLATE NOCASE)"},
+    // The statistics read the suites and plates of a period's visits: this index holds them
+    // in date order, so the period is read from it alone, not visit by visit.
+    {"index", "VisitByDateSuitePlate",
+     "CREATE INDEX VisitByDateSuitePlate ON VisitorParking (VisitorParkingDate COLLATE NOCASE,\n"
+     "                                                      TenantSuiteNo, "
+     "VisitorParkingVehPlateNo)"},
 };
 
 // The steps whose object the file lacks.

@@ -10,7 +10,11 @@
 #include <QHash>
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace sk::db {
 
@@ -20,10 +24,6 @@ namespace {
 constexpr qint64 kMostDays = 62;
 constexpr qint64 kMostWeekDays = 26 * 7;
 constexpr int kMostMonths = 240;
-
-// Reading the suites' and plates' indexes whole costs about what sorting an eighth of the
-// log does (measured at a million visits): beyond that share, the index order is cheaper.
-constexpr qint64 kIndexOrderShare = 8;
 
 QDate nextStart(const QDate& day, TimeStep step)
 {
@@ -64,13 +64,6 @@ QDate isoDate(QByteArrayView text)
         }
     }
     return QDate(parts[0], parts[1], parts[2]);
-}
-
-bool hasSuiteIndex(Connection& connection)
-{
-    Query query(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' "
-                                           "AND name = 'VisitBySuiteDate'"));
-    return query.next();
 }
 
 void readHours(Connection& connection, bool fromSummary, const QString& first, const QString& last,
@@ -127,32 +120,91 @@ void readHours(Connection& connection, bool fromSummary, const QString& first, c
     }
 }
 
-void readSuites(Connection& connection, statsql::Scan scan, const QString& first,
-                const QString& last, VisitorFigures& f)
+// Letter case ignored as SQLite's NOCASE does: in ASCII letters only.
+QByteArray foldedAscii(QByteArrayView text)
 {
-    Query query(connection, statsql::suites(scan));
-    query.bind(1, first);
-    query.bind(2, last);
-    query.bind(3, qint64(kTopCount));
-    while (query.next())
-        f.topSuites.push_back({query.text(0), query.int64(1)});
+    QByteArray folded(text.data(), text.size());
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return folded;
 }
 
-void readPlates(Connection& connection, statsql::Scan scan, const QString& first,
-                const QString& last, VisitorFigures& f)
+// The suites and the plates of the period's visits, read in one pass through the index that
+// holds date, suite and plate, and grouped here: two grouping queries would each read the
+// period and sort it.
+void readSuitesAndPlates(Connection& connection, const QString& first, const QString& last,
+                         VisitorFigures& f)
 {
+    struct Suite {
+        QByteArray name; // the first spelling in text order
+        qint64 visits = 0;
+    };
+    std::vector<Suite> suites;
+    QHash<QByteArray, size_t> suiteOfKey; // by the suite with letter case ignored
+    // A row's texts are looked up as they are, without a copy: only a new suite or plate
+    // spelling is kept, in `kept`. Qt's hash of a text costs several times the standard one
+    // here, a million rows long.
+    std::deque<std::string> kept;
+    const auto keep = [&kept](QByteArrayView text) -> std::string_view {
+        return kept.emplace_back(text.data(), size_t(text.size()));
+    };
+    std::unordered_map<std::string_view, size_t> suiteOfSpelling;
+    std::unordered_map<std::string_view, qint64> spellings; // visits by plate, as logged
+    spellings.reserve(size_t(std::min<qint64>(f.visits / 4, 1 << 18)));
+    Query query(connection, statsql::suitesAndPlates());
+    query.bind(1, first);
+    query.bind(2, last);
+    while (query.next()) {
+        const QByteArrayView suite = query.utf8(0);
+        if (!suite.isEmpty()) {
+            const std::string_view raw(suite.data(), size_t(suite.size()));
+            auto known = suiteOfSpelling.find(raw);
+            if (known == suiteOfSpelling.end()) {
+                const QByteArray key = foldedAscii(suite);
+                auto group = suiteOfKey.constFind(key);
+                if (group == suiteOfKey.cend()) {
+                    group = suiteOfKey.insert(key, suites.size());
+                    suites.push_back({suite.toByteArray(), 0});
+                } else if (suite < QByteArrayView(suites[*group].name)) {
+                    suites[*group].name = suite.toByteArray();
+                }
+                known = suiteOfSpelling.emplace(keep(suite), *group).first;
+            }
+            ++suites[known->second].visits;
+        }
+        const QByteArrayView plate = query.utf8(1);
+        const std::string_view raw(plate.data(), size_t(plate.size()));
+        auto known = spellings.find(raw);
+        if (known == spellings.end())
+            spellings.emplace(keep(plate), 1);
+        else
+            ++known->second;
+    }
+
+    std::vector<std::pair<QByteArray, const Suite*>> rankedSuites;
+    for (auto it = suiteOfKey.cbegin(); it != suiteOfKey.cend(); ++it)
+        rankedSuites.emplace_back(it.key(), &suites[it.value()]);
+    const auto topSuites =
+        rankedSuites.begin() + std::min<qsizetype>(kTopCount, qsizetype(rankedSuites.size()));
+    std::partial_sort(
+        rankedSuites.begin(), topSuites, rankedSuites.end(), [](const auto& a, const auto& b) {
+            return a.second->visits != b.second->visits ? a.second->visits > b.second->visits
+                                                        : a.first < b.first;
+        });
+    for (auto it = rankedSuites.begin(); it != topSuites; ++it)
+        f.topSuites.push_back({QString::fromUtf8(it->second->name), it->second->visits});
+
     struct Plate {
         qint64 visits = 0;
         QString spelling; // the one logged most often
         qint64 spellingVisits = 0;
     };
     QHash<QString, Plate> byKey;
-    Query query(connection, statsql::plates(scan));
-    query.bind(1, first);
-    query.bind(2, last);
-    while (query.next()) {
-        const QString spelling = query.text(0);
-        const qint64 visits = query.int64(1);
+    byKey.reserve(qsizetype(spellings.size()));
+    for (const auto& [text, visits] : spellings) {
+        const QString spelling = QString::fromUtf8(text.data(), qsizetype(text.size()));
         const QString key = plates::plateKey(spelling);
         if (key.isEmpty())
             continue;
@@ -192,7 +244,7 @@ TimeStep timeStepFor(const QDate& from, const QDate& to)
 }
 
 VisitorFigures visitorFigures(Connection& connection, const QDate& from, const QDate& to,
-                              const VisitorLimits& limits, StatisticsPlan plan)
+                              const VisitorLimits& limits)
 {
     VisitorFigures f;
     f.from = from;
@@ -215,20 +267,7 @@ VisitorFigures visitorFigures(Connection& connection, const QDate& from, const Q
     if (f.visits == 0)
         return f;
 
-    statsql::Scan scan = plan == StatisticsPlan::InIndexOrder ? statsql::Scan::InIndexOrder
-                                                              : statsql::Scan::ByPeriod;
-    if (plan == StatisticsPlan::Automatic) {
-        Query total(connection, summary ? statsql::totalFromSummary() : statsql::totalFromVisits());
-        if (total.next() && f.visits * kIndexOrderShare > total.int64(0))
-            scan = statsql::Scan::InIndexOrder;
-    }
-    // Without the suites' index the index order would be the whole log sorted.
-    readSuites(connection,
-               plan == StatisticsPlan::Automatic && !hasSuiteIndex(connection)
-                   ? statsql::Scan::ByPeriod
-                   : scan,
-               first, last, f);
-    readPlates(connection, scan, first, last, f);
+    readSuitesAndPlates(connection, first, last, f);
     return f;
 }
 

@@ -60,16 +60,11 @@ struct VisitorFigures {
     std::optional<qint64> platesOverLimit;
 };
 
-// How the suites and plates of the period are read (statsql::Scan): by the period or in
-// index order, whichever reads less; or as asked, which gives the same figures.
-enum class StatisticsPlan { Automatic, ByPeriod, InIndexOrder };
-
 // The figures of the period, read on an open connection (inside one ReadTransaction, for
 // figures of one moment). A period ending before it begins has no visits. Throws DbError.
 // The plates over a limit are counted when `limits` sets one.
 VisitorFigures visitorFigures(Connection& connection, const QDate& from, const QDate& to,
-                              const VisitorLimits& limits = {},
-                              StatisticsPlan plan = StatisticsPlan::Automatic);
+                              const VisitorLimits& limits = {});
 
 // The figures the statistics screen shows, read afresh once per change of period from the
 // data file, through a connection of their own that is closed again at once.

@@ -9,13 +9,9 @@ QString column(const QString& row, const char* name)
     return row.isEmpty() ? QLatin1String(name) : row + u'.' + QLatin1String(name);
 }
 
-// The period's condition. The date index compares ignoring letter case, so the condition
-// does too (dates hold no letters); the unary plus keeps the index out of it.
-QString inPeriod(Scan scan)
-{
-    return QStringLiteral("%1VisitorParkingDate COLLATE NOCASE BETWEEN ?1 AND ?2")
-        .arg(scan == Scan::InIndexOrder ? QStringLiteral("+") : QString());
-}
+// The period's condition. The date's indexes compare ignoring letter case, so the condition
+// does too (dates hold no letters), for them to serve it.
+const QString kInPeriod = QStringLiteral("VisitorParkingDate COLLATE NOCASE BETWEEN ?1 AND ?2");
 
 QString hoursOfVisits(const QString& where)
 {
@@ -56,33 +52,14 @@ QString hoursFromSummary()
 
 QString hoursFromVisits()
 {
-    return hoursOfVisits(QStringLiteral(" WHERE ") + inPeriod(Scan::ByPeriod));
+    return hoursOfVisits(QStringLiteral(" WHERE ") + kInPeriod);
 }
 
-QString totalFromSummary()
+QString suitesAndPlates()
 {
-    return QStringLiteral("SELECT ifnull(sum(VisitCount), 0) FROM VisitorHour");
-}
-
-QString totalFromVisits()
-{
-    return QStringLiteral("SELECT count(*) FROM VisitorParking");
-}
-
-QString suites(Scan scan)
-{
-    return QStringLiteral("SELECT min(TenantSuiteNo) AS Suite, count(*) AS Visits "
-                          "FROM VisitorParking WHERE %1 AND TenantSuiteNo <> '' "
-                          "GROUP BY TenantSuiteNo COLLATE NOCASE "
-                          "ORDER BY Visits DESC, Suite COLLATE NOCASE LIMIT ?3")
-        .arg(inPeriod(scan));
-}
-
-QString plates(Scan scan)
-{
-    return QStringLiteral("SELECT min(VisitorParkingVehPlateNo), count(*) FROM VisitorParking "
-                          "WHERE %1 GROUP BY VisitorParkingVehPlateNo COLLATE NOCASE")
-        .arg(inPeriod(scan));
+    return QStringLiteral("SELECT TenantSuiteNo, VisitorParkingVehPlateNo FROM VisitorParking "
+                          "WHERE ") +
+           kInPeriod;
 }
 
 QString limitSettings()
@@ -95,8 +72,8 @@ QString limitSettings()
 QString visitDays()
 {
     return QStringLiteral("SELECT VisitorParkingVehPlateNo, VisitorParkingDate FROM "
-                          "VisitorParking WHERE %1")
-        .arg(inPeriod(Scan::ByPeriod));
+                          "VisitorParking WHERE ") +
+           kInPeriod;
 }
 
 } // namespace sk::db::statsql

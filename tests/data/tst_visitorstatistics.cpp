@@ -9,6 +9,7 @@
 #include "data/VisitorHours.h"
 #include "data/VisitorLimits.h"
 #include "data/VisitorStatistics.h"
+#include "data/VisitorStatisticsSql.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -127,9 +128,7 @@ void compareWithDirect(const db::VisitorFigures& f, const Direct& d)
     QCOMPARE(byWeekday, d.visits);
 }
 
-db::VisitorFigures figuresOf(const QString& from, const QString& to,
-                             db::StatisticsPlan plan = db::StatisticsPlan::Automatic,
-                             const db::VisitorLimits& limits = {})
+db::VisitorFigures figuresOf(const QString& from, const QString& to)
 {
     // A connection that upgrades nothing, so that a file without the summary stays so.
     const auto connection = std::make_shared<sk::Connection>();
@@ -140,7 +139,7 @@ db::VisitorFigures figuresOf(const QString& from, const QString& to,
     {
         sk::ReadTransaction reading(connection);
         f = db::visitorFigures(*connection, QDate::fromString(from, Qt::ISODate),
-                               QDate::fromString(to, Qt::ISODate), limits, plan);
+                               QDate::fromString(to, Qt::ISODate));
     }
     connection->close();
     return f;
@@ -149,10 +148,11 @@ db::VisitorFigures figuresOf(const QString& from, const QString& to,
 // A data file as the builds before the statistics delivered it: no visits by hour.
 void dropHourSummary(const QString& path)
 {
-    QCOMPARE(execSql(path, QStringLiteral("DROP TRIGGER VisitorHourOnInsert; DROP TRIGGER "
-                                          "VisitorHourOnDelete; DROP TRIGGER VisitorHourOnUpdate;"
-                                          "DROP TABLE VisitorHour; DROP INDEX VisitBySuiteDate;")),
-             QString());
+    QCOMPARE(
+        execSql(path, QStringLiteral("DROP TRIGGER VisitorHourOnInsert; DROP TRIGGER "
+                                     "VisitorHourOnDelete; DROP TRIGGER VisitorHourOnUpdate;"
+                                     "DROP TABLE VisitorHour; DROP INDEX VisitByDateSuitePlate;")),
+        QString());
 }
 
 } // namespace
@@ -167,7 +167,6 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::addColumn<int>("plan");
         QTest::addColumn<bool>("hourSummary");
         QTest::addColumn<qint64>("visits"); // what the direct count must be, so it is checked too
         const struct {
@@ -185,12 +184,10 @@ private slots:
             {"everything", "2000-01-01", "2030-12-31", 11},
         };
         for (const auto& p : periods) {
-            for (const int plan : {0, 1, 2}) {
-                for (const bool summary : {true, false}) {
-                    QTest::addRow("%s, plan %d%s", p.name, plan, summary ? "" : ", no summary")
-                        << QString::fromLatin1(p.from) << QString::fromLatin1(p.to) << plan
-                        << summary << p.visits;
-                }
+            for (const bool summary : {true, false}) {
+                QTest::addRow("%s%s", p.name, summary ? "" : ", a file without the summaries")
+                    << QString::fromLatin1(p.from) << QString::fromLatin1(p.to) << summary
+                    << p.visits;
             }
         }
     }
@@ -199,7 +196,6 @@ private slots:
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
-        QFETCH(int, plan);
         QFETCH(bool, hourSummary);
         QFETCH(qint64, visits);
         sk::test::TestEnv env;
@@ -208,7 +204,7 @@ private slots:
         QCOMPARE(execSql(path, kSeed), QString());
         if (!hourSummary)
             dropHourSummary(path);
-        const db::VisitorFigures f = figuresOf(from, to, db::StatisticsPlan(plan));
+        const db::VisitorFigures f = figuresOf(from, to);
         const Direct d = direct(path, from, to);
         QCOMPARE(d.visits, visits);
         compareWithDirect(f, d);
@@ -241,7 +237,7 @@ private slots:
         QVERIFY(!f.platesOverLimit);
     }
 
-    // Random visits over two years, read by every plan, against the direct counts.
+    // Random visits over two years, against the direct counts.
     void randomLogMatchesDirectCounts_data()
     {
         QTest::addColumn<QString>("from");
@@ -278,9 +274,13 @@ private slots:
         }
         QCOMPARE(execSql(env.databasePath(), sql + QStringLiteral("COMMIT;")), QString());
         const Direct d = direct(env.databasePath(), from, to);
-        for (const auto plan : {db::StatisticsPlan::Automatic, db::StatisticsPlan::ByPeriod,
-                                db::StatisticsPlan::InIndexOrder})
-            compareWithDirect(figuresOf(from, to, plan), d);
+        compareWithDirect(figuresOf(from, to), d);
+        // A suite logged in two letter cases is one, named by its first spelling.
+        QCOMPARE(execSql(env.databasePath(),
+                         QStringLiteral("UPDATE VisitorParking SET TenantSuiteNo = lower("
+                                        "TenantSuiteNo) WHERE RowKey % 3 = 0")),
+                 QString());
+        compareWithDirect(figuresOf(from, to), direct(env.databasePath(), from, to));
     }
 
     // Visits changed by another program after the summary was made: the figures follow.
@@ -348,8 +348,21 @@ private slots:
                                                "'2024-01-01' ORDER BY 2")),
                  (QStringList{"2024-01-01|0|1|1", "2024-01-01|9|2|0", "2024-01-01|18|1|1"}));
         QCOMPARE(querySql(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
-                                               "'VisitBySuiteDate'")),
+                                               "'VisitByDateSuitePlate'")),
                  QStringList{"1"});
+    }
+
+    // The period's suites and plates are read from the index alone, not visit by visit.
+    void periodReadFromTheIndexAlone()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        const QStringList plan =
+            querySql(env.databasePath(),
+                     QStringLiteral("EXPLAIN QUERY PLAN ") + db::statsql::suitesAndPlates());
+        QCOMPARE(plan.size(), 1);
+        QVERIFY2(plan.first().contains(QLatin1String("COVERING INDEX VisitByDateSuitePlate")),
+                 qPrintable(plan.first()));
     }
 
     // A plate is over a limit on a day when more of its distinct days than the limit fall in
