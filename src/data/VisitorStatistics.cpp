@@ -131,6 +131,24 @@ QByteArray foldedAscii(QByteArrayView text)
     return folded;
 }
 
+// plates::plateKey of a spelling, both in UTF-8. A plain ASCII one, nearly every plate, is
+// worked out here, without the conversions a hundred thousand spellings would cost.
+std::string plateKeyUtf8(std::string_view spelling)
+{
+    std::string key;
+    key.reserve(spelling.size());
+    for (const char c : spelling) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return plates::plateKey(QString::fromUtf8(spelling.data(), qsizetype(spelling.size())))
+                .toStdString();
+        if (c >= 'a' && c <= 'z')
+            key.push_back(char(c - 'a' + 'A'));
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            key.push_back(c);
+    }
+    return key;
+}
+
 // The suites and the plates of the period's visits, read in one pass through the index that
 // holds date, suite and plate, and grouped here: two grouping queries would each read the
 // period and sort it.
@@ -198,15 +216,14 @@ void readSuitesAndPlates(Connection& connection, const QString& first, const QSt
 
     struct Plate {
         qint64 visits = 0;
-        QString spelling; // the one logged most often
+        std::string_view spelling; // the one logged most often
         qint64 spellingVisits = 0;
     };
-    QHash<QString, Plate> byKey;
-    byKey.reserve(qsizetype(spellings.size()));
-    for (const auto& [text, visits] : spellings) {
-        const QString spelling = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        const QString key = plates::plateKey(spelling);
-        if (key.isEmpty())
+    std::unordered_map<std::string, Plate> byKey; // by plates::plateKey, in UTF-8
+    byKey.reserve(spellings.size());
+    for (const auto& [spelling, visits] : spellings) {
+        const std::string key = plateKeyUtf8(spelling);
+        if (key.empty())
             continue;
         Plate& plate = byKey[key];
         plate.visits += visits;
@@ -216,19 +233,22 @@ void readSuitesAndPlates(Connection& connection, const QString& first, const QSt
             plate.spellingVisits = visits;
         }
     }
-    f.differentPlates = byKey.size();
+    f.differentPlates = qint64(byKey.size());
 
-    std::vector<std::pair<QString, const Plate*>> ranked;
-    ranked.reserve(size_t(byKey.size()));
-    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
-        ranked.emplace_back(it.key(), &it.value());
+    std::vector<std::pair<std::string_view, const Plate*>> ranked;
+    ranked.reserve(byKey.size());
+    for (const auto& [key, plate] : byKey)
+        ranked.emplace_back(key, &plate);
     const auto top = ranked.begin() + std::min<qsizetype>(kTopCount, qsizetype(ranked.size()));
     std::partial_sort(ranked.begin(), top, ranked.end(), [](const auto& a, const auto& b) {
         return a.second->visits != b.second->visits ? a.second->visits > b.second->visits
                                                     : a.first < b.first;
     });
-    for (auto it = ranked.begin(); it != top; ++it)
-        f.topPlates.push_back({it->second->spelling, it->second->visits});
+    for (auto it = ranked.begin(); it != top; ++it) {
+        const std::string_view spelling = it->second->spelling;
+        f.topPlates.push_back(
+            {QString::fromUtf8(spelling.data(), qsizetype(spelling.size())), it->second->visits});
+    }
 }
 
 } // namespace

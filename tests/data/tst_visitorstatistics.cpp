@@ -283,6 +283,47 @@ private slots:
         compareWithDirect(figuresOf(from, to), direct(env.databasePath(), from, to));
     }
 
+    // Plates beyond plain ASCII are one with the spellings of the same key, full-width
+    // letters, accents and all, as plates::plateKey has it.
+    void platesBeyondAscii_data()
+    {
+        QTest::addColumn<QStringList>("spellings");
+        QTest::addColumn<qint64>("plates");
+        QTest::addColumn<QString>("top"); // the most visited, named by its commonest spelling
+        QTest::addColumn<qint64>("topVisits");
+        QTest::newRow("full-width is plain")
+            << QStringList{"AB 1", QString::fromUtf8("\uFF21\uFF22\uFF11"), "ab-1", "CD 2"}
+            << qint64(2) << "AB 1" << qint64(3);
+        QTest::newRow("accents stay, case does not")
+            << QStringList{QString::fromUtf8("\u00C0B 1"), QString::fromUtf8("\u00E0b-1"),
+                           QString::fromUtf8("\u00E0b-1"), "AB 1"}
+            << qint64(2) << QString::fromUtf8("\u00E0b-1") << qint64(3);
+        QTest::newRow("punctuation alone is no plate")
+            << QStringList{QString::fromUtf8("\u2014"), "--", " ", "X"} << qint64(1) << "X"
+            << qint64(1);
+    }
+
+    void platesBeyondAscii()
+    {
+        QFETCH(QStringList, spellings);
+        QFETCH(qint64, plates);
+        QFETCH(QString, top);
+        QFETCH(qint64, topVisits);
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        QString sql;
+        for (const QString& plate : spellings)
+            sql += visit(QStringLiteral("2024-05-01"), QStringLiteral("10:00:00"),
+                         QStringLiteral("1"), plate);
+        QCOMPARE(execSql(env.databasePath(), sql), QString());
+        const db::VisitorFigures f =
+            figuresOf(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
+        QCOMPARE(f.differentPlates, plates);
+        QVERIFY(!f.topPlates.empty());
+        QCOMPARE(f.topPlates.front().name, top);
+        QCOMPARE(f.topPlates.front().visits, topVisits);
+    }
+
     // Visits changed by another program after the summary was made: the figures follow.
     void hourSummaryFollowsOtherWriters()
     {
