@@ -12,6 +12,8 @@
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "data/SchemaUpgrade.h"
+#include "data/TenantImport.h"
+#include "data/TransferSql.h"
 #include "data/Vehicles.h"
 #include "data/VisitorPlates.h"
 #include "data/VisitorStatistics.h"
@@ -887,7 +889,98 @@ void backgroundBackup(Context& c)
         printResult("background.backup", "program", summarize(backupMs));
 }
 
-// ---- 10. Find Vehicle ----------------------------------------------------------------------
+// ---- 10. Export and import ------------------------------------------------------------------
+
+// The visits and the tenants exported by stallkeeper-cli to standard output, next to sqlite3
+// -csv running the same query on the same file, both child processes writing a file, in
+// turn; then the tenants imported into an empty data file.
+void transfer(Context& c)
+{
+    const QString folder = c.programFolder;
+    const std::string out = QDir(folder).filePath(QStringLiteral("out.csv")).toStdString();
+    const std::string data = c.databasePath;
+    auto shell = [](const std::string& command, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {"/bin/sh", "-c", command, "sh"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const ChildRun run = runChild(argv);
+        if (run.exitCode != 0)
+            fail("failed: " + command);
+    };
+    auto timed = [](auto&& work) {
+        return [work] {
+            const auto start = Clock::now();
+            work();
+            return millisecondsSince(start);
+        };
+    };
+    const std::string cliExport = "exec \"$1\" export \"$2\" - --data \"$3\" > \"$4\"";
+    const std::string sqliteCsv = "exec sqlite3 -csv -readonly \"$1\" \"$2\" > \"$3\"";
+    RepeatPolicy policy = c.policy;
+    policy.minReps = c.quick ? 1 : 5;
+    policy.maxReps = c.quick ? 1 : 11;
+    policy.minSeconds = 0;
+
+    const std::string visitsSql = sk::transfer::sql::visitsByDateAndTime({}).toStdString();
+    measure("transfer.export_visits", policy, timed([&] {
+                shell(cliExport, {SK_CLI_PATH, "visits", data, out});
+            }),
+            timed([&] {
+                shell(sqliteCsv, {data, visitsSql, out});
+            }));
+    printValue("transfer.export_visits", "bytes", double(QFileInfo(q(out)).size()));
+    const std::string tenantsSql = sk::transfer::sql::tenantsByLastName().toStdString();
+    measure("transfer.export_tenants", policy, timed([&] {
+                shell(cliExport, {SK_CLI_PATH, "tenants", data, out});
+            }),
+            timed([&] {
+                shell(sqliteCsv, {data, tenantsSql, out});
+            }));
+
+    // The file the import reads: this data file's tenants, as exported.
+    shell(cliExport, {SK_CLI_PATH, "tenants", data, out});
+    const std::string empty = QDir(folder).filePath(QStringLiteral("Empty.mdb")).toStdString();
+    auto emptyFile = [&] {
+        QFile::remove(q(empty));
+        if (!QFile::copy(QStringLiteral(SK_DELIVERED_DATABASE), q(empty)) ||
+            !QFile::setPermissions(q(empty), QFile::ReadOwner | QFile::WriteOwner))
+            fail("cannot make an empty data file");
+    };
+    // The plainest way to the same rows: sqlite3 reads the file into a table of its own and
+    // copies it into the tenant table, through the same triggers, checking nothing.
+    QStringList fields = f::tenantFields();
+    const std::string copyRows =
+        QStringLiteral("INSERT INTO TenantTable (%1) SELECT %1 FROM Staging")
+            .arg(fields.join(QStringLiteral(", ")))
+            .toStdString();
+    QFile exportedTenants(q(out));
+    if (!exportedTenants.open(QIODevice::ReadOnly))
+        fail("cannot read the exported tenants");
+    const sk::transfer::TenantFile checked =
+        sk::transfer::readTenantFile(exportedTenants.readAll());
+    if (!checked.problems.isEmpty())
+        fail("the exported tenants do not import: " + checked.problems[0].text().toStdString());
+    measure(
+        "transfer.import_tenants", policy,
+        [&] {
+            emptyFile();
+            const auto start = Clock::now();
+            shell("exec \"$1\" import tenants \"$2\" --data \"$3\" > /dev/null",
+                  {SK_CLI_PATH, out, empty});
+            return millisecondsSince(start);
+        },
+        [&] {
+            emptyFile();
+            const auto start = Clock::now();
+            shell("exec sqlite3 \"$1\" \".import --csv $2 Staging\" \"$3\"",
+                  {empty, out, copyRows});
+            return millisecondsSince(start);
+        });
+    printValue("transfer.import_tenants", "tenants", double(checked.rows.size()));
+    QFile::remove(q(out));
+    QFile::remove(q(empty));
+}
+
+// ---- 11. Find Vehicle ----------------------------------------------------------------------
 
 // One character of a plate as an operator may misread it.
 QChar misread(QChar c)
@@ -1150,7 +1243,7 @@ void findVehicleScan(Context& c)
     printValue("find_vehicle.key", "keys", double(keys.size()));
 }
 
-// ---- 11. The visitor plate summary --------------------------------------------------------
+// ---- 12. The visitor plate summary --------------------------------------------------------
 
 // A copy of the data file as a build before the summary made it: when the file has the
 // summary already (made by this build's generator), it is taken out of the copy.
@@ -1297,6 +1390,7 @@ const std::vector<Scenario>& scenarios()
         {"adding", "Adding a tenant and a visitor", adding, true},
         {"backup", "Backup", backup, false},
         {"backup_background", "Automatic backup in the background", backgroundBackup, true},
+        {"transfer", "Export and import", transfer, false},
         {"find_vehicle", "Find Vehicle", findVehicle, false},
         {"find_vehicle_scan", "Find Vehicle's search and a linear scan", findVehicleScan, false},
         {"plate_summary", "The visitor plate summary", plateSummary, true, true},

@@ -89,6 +89,16 @@ const Row kLookupRows[] = {
     {"statistics.all", "Visitor Statistics, all of the log: the figures read"},
 };
 
+// stallkeeper-cli and sqlite3, each a process of its own writing or reading the same file.
+const Row kTransferRows[] = {
+    {"transfer.export_visits", "Every visit to a CSV file: `export visits -` / `sqlite3 -csv`, the "
+                               "same query"},
+    {"transfer.export_tenants", "Every tenant to a CSV file: `export tenants -` / `sqlite3 -csv`, "
+                                "the same query"},
+    {"transfer.import_tenants", "Those tenants into an empty data file: `import tenants` / "
+                                "`sqlite3 .import` and `INSERT ... SELECT`"},
+};
+
 std::string fixed(double value, int decimals)
 {
     char text[64];
@@ -253,6 +263,26 @@ std::string renderTables(const Results& results, const std::vector<std::string>&
                      });
         table(comparison.title, comparison.first, rows);
     }
+
+    rows.str("");
+    for (const Row& row : kTransferRows) {
+        bool any = false;
+        std::ostringstream line;
+        line << "| " << row.title << " |";
+        for (const std::string& label : labels) {
+            const Figure* f = findFigure(results, label, row.metric);
+            if (f && f->raw && f->raw->median > 0) {
+                any = true;
+                line << " **" << fixed(f->program.median / f->raw->median, 2) << "x** ("
+                     << ms(f->program.median) << " / " << ms(f->raw->median) << ") |";
+            } else {
+                line << " |";
+            }
+        }
+        if (any)
+            rows << line.str() << "\n";
+    }
+    table("Export and import against sqlite3 (program / sqlite3, median ms)", "Operation", rows);
 
     rows.str("");
     for (const Scenario& s : scenarios()) {

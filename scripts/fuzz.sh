@@ -14,7 +14,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(fuzz_phone fuzz_keepchars fuzz_uppercase fuzz_propercase fuzz_criterion)
+    targets=(fuzz_phone fuzz_keepchars fuzz_uppercase fuzz_propercase fuzz_criterion fuzz_csv)
 fi
 
 scripts/setup.sh

@@ -188,6 +188,29 @@ QPixmap visitorStatistics()
     return pm;
 }
 
+// A sheet of rows with a green arrow going into it (import) or out of it (export).
+QPixmap sheetWithArrow(bool inward)
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(12, 3, 17, 26));
+    p.setPen(QPen(QColor(120, 150, 200), 1));
+    for (int row = 0; row < 5; ++row)
+        p.drawLine(QPointF(14, 8 + row * 4.5), QPointF(27, 8 + row * 4.5));
+    p.drawLine(QPointF(20, 5), QPointF(20, 27));
+    p.setPen(QPen(QColor(20, 130, 50), 3, Qt::SolidLine, Qt::RoundCap));
+    const qreal from = inward ? 2 : 16;
+    const qreal to = inward ? 14 : 29;
+    p.drawLine(QPointF(from, 16), QPointF(to - 4, 16));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 130, 50));
+    p.drawPolygon(QPolygonF({QPointF(to - 6, 10), QPointF(to + 1, 16), QPointF(to - 6, 22)}));
+    return pm;
+}
+
 } // namespace
 
 QStringList toolbarPictureKeys()
@@ -195,7 +218,8 @@ QStringList toolbarPictureKeys()
     return {QStringLiteral("SearchVisitor"), QStringLiteral("AddVisitor"),
             QStringLiteral("Tenant"),        QStringLiteral("GetHelp"),
             QStringLiteral("RestoreData"),   QStringLiteral("Options"),
-            QStringLiteral("FindVehicle"),   QStringLiteral("VisitorStatistics")};
+            QStringLiteral("FindVehicle"),   QStringLiteral("Import"),
+            QStringLiteral("Export"),        QStringLiteral("VisitorStatistics")};
 }
 
 QPixmap toolbarPicture(const QString& key)
@@ -212,6 +236,10 @@ QPixmap toolbarPicture(const QString& key)
         return restoreData();
     if (key == QLatin1String("Options"))
         return options();
+    if (key == QLatin1String("Import"))
+        return sheetWithArrow(true);
+    if (key == QLatin1String("Export"))
+        return sheetWithArrow(false);
     if (key == QLatin1String("FindVehicle"))
         return findVehicle();
     if (key == QLatin1String("VisitorStatistics"))

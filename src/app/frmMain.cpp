@@ -48,6 +48,9 @@ constexpr ButtonDesign kButtons[] = {
     // Offered by Customize only: the designed toolbar stays as it was.
     {"RestoreData", "Restore Data", "Restore the Data from a Backup", "RestoreData"},
     {"Options", "Options", "Change the Options", "Options"},
+    {"ImportTenants", "Import Tenants", "Add Tenants from a CSV File", "Import"},
+    {"ExportTenants", "Export Tenants", "Write the Tenants to a CSV File", "Export"},
+    {"ExportVisitorLog", "Export Visitor Log", "Write the Visitor Log to a CSV File", "Export"},
     {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
     {"VisitorStatistics", "Statistics", "Visitor Statistics", "VisitorStatistics"},
 };
@@ -126,6 +129,12 @@ void frmMain::connectMenus()
     connect(ui->mnuFileBackupDatabase, &QAction::triggered, this, &frmMain::BackupDatabase);
     connect(ui->mnuFileRestoreData, &QAction::triggered, this, &frmMain::RestoreData);
     connect(ui->mnuFileOptions, &QAction::triggered, this, &frmMain::ShowOptions);
+    connect(ui->mnuFileImportTenants, &QAction::triggered, this,
+            [this] { sk::commands::importTenants(this); });
+    connect(ui->mnuFileExportTenants, &QAction::triggered, this,
+            [this] { sk::commands::exportTenants(this); });
+    connect(ui->mnuFileExportVisitorLog, &QAction::triggered, this,
+            [this] { sk::commands::exportVisitorLog(this); });
     connect(ui->FileToolBarCustomize, &QAction::triggered, this, &frmMain::customizeToolbar);
     connect(ui->mnuFileExit, &QAction::triggered, this, [this] { close(); });
     connect(ui->mnuVisitorSearch, &QAction::triggered, this,
@@ -295,6 +304,12 @@ void frmMain::dispatchToolbarKey(const QString& key)
         RestoreData();
     else if (key == QLatin1String("Options"))
         ShowOptions();
+    else if (key == QLatin1String("ImportTenants"))
+        sk::commands::importTenants(this);
+    else if (key == QLatin1String("ExportTenants"))
+        sk::commands::exportTenants(this);
+    else if (key == QLatin1String("ExportVisitorLog"))
+        sk::commands::exportVisitorLog(this);
     else if (key == QLatin1String("FindVehicle"))
         sk::commands::showFindVehicle(this);
     else if (key == QLatin1String("VisitorStatistics"))

@@ -12,6 +12,8 @@ std::vector<std::unique_ptr<Command>> allCommands()
     commands.push_back(makeCheckCommand());
     commands.push_back(makeBackupCommand());
     commands.push_back(makeRestoreCommand());
+    commands.push_back(makeExportCommand());
+    commands.push_back(makeImportCommand());
     return commands;
 }
 

@@ -11,6 +11,8 @@ namespace sk::cli {
 std::unique_ptr<Command> makeCheckCommand();
 std::unique_ptr<Command> makeBackupCommand();
 std::unique_ptr<Command> makeRestoreCommand();
+std::unique_ptr<Command> makeExportCommand();
+std::unique_ptr<Command> makeImportCommand();
 
 // Every command of the tool, in the order its --help lists them: adding a command is adding
 // it here.

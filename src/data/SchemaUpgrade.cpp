@@ -2,8 +2,8 @@
 
 #include "data/VisitorHours.h"
 #include "data/VisitorPlates.h"
+#include "platform/DbError.h"
 #include "platform/Query.h"
-#include "platform/SqliteSupport.h"
 
 #include <QStringList>
 
@@ -61,13 +61,13 @@ constexpr Step kSteps[] = {
 QList<const Step*> missingSteps(Connection& connection)
 {
     QList<const Step*> missing;
-    sqlite::Statement present = connection.prepare(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2"));
+    Query present(connection,
+                  QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2"));
     for (const Step& step : kSteps) {
         present.reset();
         present.bind(1, QString::fromLatin1(step.type));
         present.bind(2, QString::fromLatin1(step.name));
-        if (!present.step())
+        if (!present.next())
             missing.append(&step);
     }
     return missing;
@@ -108,7 +108,7 @@ Connection::UpgradeResult upgradeSchema(Connection& connection)
         WriteTransaction transaction(connection);
         // Asked again under the write lock: another program may have made them meanwhile.
         for (const Step* step : missingSteps(connection))
-            connection.prepare(QString::fromLatin1(step->sql)).step();
+            Query(connection, QString::fromLatin1(step->sql)).run();
         if (!hasVisitorPlates(connection))
             addVisitorPlates(connection);
         if (!hasVisitorHours(connection))

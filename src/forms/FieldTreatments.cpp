@@ -1,6 +1,7 @@
 #include "forms/FieldTreatments.h"
 
-#include "data/InputHelpers.h"
+#include "data/Fields.h"
+#include "forms/BoxFields.h"
 #include "forms/WidgetHelpers.h"
 #include "platform/MessageBox.h"
 
@@ -12,11 +13,11 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <vector>
+
 namespace sk {
 
 namespace {
-
-constexpr qsizetype kYearLength = 4;
 
 // The toolkit cuts a paste or a typed text at MaxLength by UTF-16 units, which can leave
 // half of a character outside the basic plane in the box. No file can store such a half:
@@ -93,7 +94,7 @@ private:
     static void checkYear(QLineEdit* box)
     {
         const QString year = box->text();
-        if (year.isEmpty() || year.size() == kYearLength)
+        if (yearAccepted(year))
             return;
         MessageBox::show(kYearMessage, MessageBox::Icon::None);
         SelectAllText(box);
@@ -111,22 +112,6 @@ private:
 };
 
 } // namespace
-
-QString applyTreatment(Treatment treatment, const QString& text)
-{
-    switch (treatment) {
-    case Treatment::UpperCase:
-        return toUpperCase(text);
-    case Treatment::ProperCase:
-        return toProperCase(text);
-    case Treatment::PhoneFormat:
-        return FormatPhoneNumber(text);
-    case Treatment::None:
-    case Treatment::YearCheck:
-        break;
-    }
-    return text;
-}
 
 bool attachTreatments(QWidget* form, std::span<const BoxTreatment> table)
 {
@@ -150,4 +135,50 @@ bool attachTreatments(QWidget* form, std::span<const BoxTreatment> table)
     return complete;
 }
 
+namespace treatments {
+
+std::span<const BoxTreatment> tenantForm()
+{
+    // The boxes in the screens' order, and which select their text on entry; what each does
+    // to its text is its field's rule.
+    struct Box {
+        const char* name;
+        bool selectAll;
+    };
+    static constexpr Box kBoxes[] = {
+        {"txtTenantSuiteNumber", false},
+        {"txtTenantFirstName", true},
+        {"txtTenantLastName", true},
+        {"txtTenantOtherFirstName", true},
+        {"txtTenantOtherLastName", true},
+        {"txtTenantPhoneNumber", false},
+        {"txtTenantSecurityCode", false},
+        {"txtTenantComments", false},
+        {"txtTenantPrimaryParkStallNo", false},
+        {"txtTenantPrimaryParkVehPlateNo", false},
+        {"txtTenantPrimaryParkStallVehColor", false},
+        {"txtTenantPrimaryParkVehMake", false},
+        {"txtTenantPrimaryParkVehYear", false},
+        {"txtTenantAltParkStallNo", false},
+        {"txtTenantAltParkVehPlateNo", false},
+        {"txtTenantAltParkVehColor", false},
+        {"txtTenantAltParkVehMake", false},
+        {"txtTenantAltParkVehYear", false},
+    };
+    static const std::vector<BoxTreatment> table = [] {
+        std::vector<BoxTreatment> entries;
+        for (const Box& box : kBoxes) {
+            const QString name = QString::fromLatin1(box.name);
+            QString field;
+            for (const auto& [boxName, boxField] : forms::tenantBoxFields())
+                if (boxName == name)
+                    field = boxField;
+            entries.push_back({box.name, tenantrules::rule(field)->treatment, box.selectAll});
+        }
+        return entries;
+    }();
+    return table;
+}
+
+} // namespace treatments
 } // namespace sk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/EntryRules.h"
+
 #include <QString>
 
 #include <span>
@@ -9,8 +11,6 @@ class QWidget;
 // The focus treatments of the entry boxes, attached to a screen's boxes from a table
 // instead of hand-written handlers.
 namespace sk {
-
-enum class Treatment { None, UpperCase, ProperCase, PhoneFormat, YearCheck };
 
 struct BoxTreatment {
     const char* box;       // object name of a QLineEdit on the form
@@ -31,33 +31,12 @@ inline const QString kYearMessage =
 // box that has a treatment is missing.
 bool attachTreatments(QWidget* form, std::span<const BoxTreatment> table);
 
-// The text a losing-focus treatment makes of text (the year check leaves it alone).
-QString applyTreatment(Treatment treatment, const QString& text);
-
 // The tables of the screens.
 namespace treatments {
 
-// frmTenant and frmTenantRecord alike.
-inline constexpr BoxTreatment tenantForm[] = {
-    {"txtTenantSuiteNumber", Treatment::UpperCase, false},
-    {"txtTenantFirstName", Treatment::ProperCase, true},
-    {"txtTenantLastName", Treatment::ProperCase, true},
-    {"txtTenantOtherFirstName", Treatment::ProperCase, true},
-    {"txtTenantOtherLastName", Treatment::ProperCase, true},
-    {"txtTenantPhoneNumber", Treatment::PhoneFormat, false},
-    {"txtTenantSecurityCode", Treatment::None, false},
-    {"txtTenantComments", Treatment::None, false},
-    {"txtTenantPrimaryParkStallNo", Treatment::UpperCase, false},
-    {"txtTenantPrimaryParkVehPlateNo", Treatment::UpperCase, false},
-    {"txtTenantPrimaryParkStallVehColor", Treatment::ProperCase, false},
-    {"txtTenantPrimaryParkVehMake", Treatment::ProperCase, false},
-    {"txtTenantPrimaryParkVehYear", Treatment::YearCheck, false},
-    {"txtTenantAltParkStallNo", Treatment::UpperCase, false},
-    {"txtTenantAltParkVehPlateNo", Treatment::UpperCase, false},
-    {"txtTenantAltParkVehColor", Treatment::ProperCase, false},
-    {"txtTenantAltParkVehMake", Treatment::ProperCase, false},
-    {"txtTenantAltParkVehYear", Treatment::YearCheck, false},
-};
+// frmTenant and frmTenantRecord alike: each box treats its field's text as the tenant
+// rules say, and the name boxes select their text on entry.
+std::span<const BoxTreatment> tenantForm();
 
 // frmTenantSearch: the stall number is searched as typed.
 inline constexpr BoxTreatment tenantSearch[] = {

@@ -360,7 +360,7 @@ void Recordset::setValue(const QString& field, const QVariant& value)
     d->ensureOpen();
     const int index = d->layout->indexOf(field);
     const Column& column = d->columns()[size_t(index)];
-    const QString stored = storedText(value, column.kind, column.name);
+    const QString stored = sk::storedText(value, column.kind, column.name);
     if (d->edit == Private::Edit::None) {
         d->currentKey(); // an edit needs a current row
         d->edit = Private::Edit::Change;
@@ -601,6 +601,17 @@ QVariant Recordset::value(const QString& field) const
 QString Recordset::text(const QString& field) const
 {
     return displayText(value(field));
+}
+
+QString Recordset::storedText(const QString& field) const
+{
+    d->ensureOpen();
+    const size_t index = size_t(d->layout->indexOf(field));
+    if (d->edit != Private::Edit::None && d->pending[index])
+        return *d->pending[index];
+    if (d->edit == Private::Edit::Add)
+        return QString();
+    return d->currentRow()[index].value_or(QString());
 }
 
 QStringList Recordset::fieldNames() const

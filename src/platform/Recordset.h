@@ -90,6 +90,8 @@ public:
     // kNoCurrentRecord; unknown field: kUnknownField.
     QVariant value(const QString& field) const;
     QString text(const QString& field) const;
+    // The field's text as the file holds it, dates and times too; the empty text for no value.
+    QString storedText(const QString& field) const;
     QStringList fieldNames() const;
 
 private:

@@ -15,4 +15,7 @@ QString defaultTimeText(const QTime& time);
 // A date as the visitor screens show it: "March 5, 2004" (in the system's language).
 QString longDateText(const QDate& date);
 
+// "1 tenant", "2 tenants": a count with its noun, in the plural unless the count is 1.
+QString counted(qint64 count, const QString& noun);
+
 } // namespace sk

@@ -1,7 +1,11 @@
 #include "tenants/TenantCommands.h"
 
+#include "data/Database.h"
 #include "data/Fields.h"
+#include "data/Transfer.h"
+#include "forms/CsvFiles.h"
 #include "platform/ModalRunner.h"
+#include "tenants/frmImportTenants.h"
 #include "tenants/frmTenant.h"
 #include "tenants/frmTenantRecord.h"
 #include "tenants/frmTenantSearch.h"
@@ -35,6 +39,21 @@ void showTenantWithPlate(QWidget* owner, const QString& plate)
     if (form.load({fields::TenantPrimaryParkVehPlateNo, fields::TenantAltParkVehPlateNo, plate}) ==
         tenants::LoadResult::Shown)
         execModal(&form);
+}
+
+void importTenants(QWidget* owner)
+{
+    frmImportTenants form(owner);
+    sk::execModal(&form);
+}
+
+void exportTenants(QWidget* owner)
+{
+    forms::exportCsv(owner, QStringLiteral("Export Tenants"), QStringLiteral("Tenants.csv"),
+                     QStringLiteral("tenant"), [](QIODevice& out) {
+                         const std::shared_ptr<Connection> connection = db::openDataFile();
+                         return transfer::exportTenants(*connection, out);
+                     });
 }
 
 } // namespace sk::commands

@@ -1,5 +1,6 @@
 #include "tenants/TenantDialog.h"
 
+#include "data/EntryRules.h"
 #include "platform/DialogKeys.h"
 
 #include <QAbstractButton>
@@ -11,10 +12,9 @@
 namespace sk::tenants {
 
 namespace {
-// The year check lets the focus go only from an empty year or one of four characters.
 bool yearRefused(const QLineEdit* box)
 {
-    return !box->text().isEmpty() && box->text().size() != 4;
+    return !yearAccepted(box->text());
 }
 } // namespace
 

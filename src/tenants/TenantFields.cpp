@@ -1,5 +1,7 @@
 #include "tenants/TenantFields.h"
 
+#include "data/EntryRules.h"
+#include "data/Fields.h"
 #include "forms/BoxFields.h"
 #include "forms/WidgetHelpers.h"
 #include "platform/MessageBox.h"
@@ -27,19 +29,27 @@ QList<BoxField> tenantBoxesInFieldOrder(const QWidget* form)
     return boxes;
 }
 
+void limitTenantBoxes(const QList<BoxField>& boxes)
+{
+    for (const auto& [box, field] : boxes) {
+        const tenantrules::FieldRule* rule = tenantrules::rule(field);
+        if (auto* line = qobject_cast<QLineEdit*>(box); line && rule && rule->maxLength > 0)
+            line->setMaxLength(rule->maxLength);
+    }
+}
+
 bool validateTenant(QLineEdit* suiteBox, QLineEdit* lastNameBox)
 {
-    QString message;
-    if (suiteBox->text().isEmpty()) {
-        suiteBox->setFocus();
-        message = QStringLiteral("You must enter the Tenant Suite Number");
-    } else if (lastNameBox->text().isEmpty()) {
-        lastNameBox->setFocus();
-        message = QStringLiteral("You must enter the Tenants Last Name");
-    }
-    if (message.isEmpty())
+    const QStringList missing = tenantrules::missingRequired([&](const QString& field) {
+        return field == fields::TenantSuiteNo ? suiteBox->text() : lastNameBox->text();
+    });
+    if (missing.isEmpty())
         return true;
-    MessageBox::show(message, MessageBox::Icon::Information);
+    const bool suite = missing.first() == fields::TenantSuiteNo;
+    (suite ? suiteBox : lastNameBox)->setFocus();
+    MessageBox::show(suite ? QStringLiteral("You must enter the Tenant Suite Number")
+                           : QStringLiteral("You must enter the Tenants Last Name"),
+                     MessageBox::Icon::Information);
     return false;
 }
 

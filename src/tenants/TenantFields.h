@@ -21,6 +21,8 @@ struct BoxField {
 // With the field behind each, in the fixed order in which a tenant's fields are written
 // and shown. A screen looks them up once; they live as long as it does.
 QList<BoxField> tenantBoxesInFieldOrder(const QWidget* form);
+// Each one-line box takes as many characters as the tenant rules let its field have.
+void limitTenantBoxes(const QList<BoxField>& boxes);
 
 // A tenant needs a suite number and a last name: says which is missing first and puts the
 // focus in its box. False when one is missing.

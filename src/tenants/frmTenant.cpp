@@ -21,8 +21,9 @@ frmTenant::frmTenant(QWidget* parent) : TenantDialog(parent), ui(std::make_uniqu
     // A window of its own in the task bar, unlike the other tenant dialogs.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setUpBoxesAndButtons(sk::treatments::tenantForm);
+    setUpBoxesAndButtons(sk::treatments::tenantForm());
     m_boxes = sk::tenants::tenantBoxesInFieldOrder(this);
+    sk::tenants::limitTenantBoxes(m_boxes);
     connect(ui->cmdTenantAdd, &QPushButton::clicked, this, &frmTenant::cmdTenantAdd_Click);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &frmTenant::cmdCancel_Click);
 }

@@ -38,7 +38,7 @@ frmTenantRecord::frmTenantRecord(QWidget* parent)
 {
     ui->setupUi(this);
     cmdNavigate = {ui->cmdNavigate_0, ui->cmdNavigate_1, ui->cmdNavigate_2, ui->cmdNavigate_3};
-    setUpBoxesAndButtons(sk::treatments::tenantForm);
+    setUpBoxesAndButtons(sk::treatments::tenantForm());
 
     for (int index = 0; index < cmdNavigate.size(); ++index) {
         cmdNavigate[index]->setProperty("index", index);
@@ -50,6 +50,7 @@ frmTenantRecord::frmTenantRecord(QWidget* parent)
     connect(ui->cmdExit, &QPushButton::clicked, this, &frmTenantRecord::cmdExit_Click);
 
     m_boxes = tenants::tenantBoxesInFieldOrder(this);
+    tenants::limitTenantBoxes(m_boxes);
     for (const tenants::BoxField& entry : m_boxes) {
         if (auto* line = qobject_cast<QLineEdit*>(entry.box))
             connect(line, &QLineEdit::textChanged, this, &frmTenantRecord::txtTenant_Change);

@@ -2,6 +2,8 @@
 
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "data/Transfer.h"
+#include "forms/CsvFiles.h"
 #include "forms/ErrorReport.h"
 #include "platform/ModalRunner.h"
 #include "visitors/Reports.h"
@@ -66,6 +68,15 @@ void showTenantReport(QWidget*)
     } catch (const DbError& error) {
         forms::ReportDatabaseError(error);
     }
+}
+
+void exportVisitorLog(QWidget* owner)
+{
+    forms::exportCsv(owner, QStringLiteral("Export Visitor Log"), QStringLiteral("Visitor Log.csv"),
+                     QStringLiteral("visit"), [](QIODevice& out) {
+                         const std::shared_ptr<Connection> connection = db::openDataFile();
+                         return transfer::exportVisits(*connection, out);
+                     });
 }
 
 } // namespace sk::commands

@@ -19,5 +19,7 @@ void showVisitorAdd(QWidget* owner);
 void showVisitorStatistics(QWidget* owner);
 // The report opens in a preview window of its own, which belongs to no window.
 void showTenantReport(QWidget* owner);
+// The whole visitor log out to a CSV file the operator names.
+void exportVisitorLog(QWidget* owner);
 
 } // namespace sk::commands

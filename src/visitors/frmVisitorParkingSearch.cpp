@@ -2,6 +2,8 @@
 
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "data/Transfer.h"
+#include "forms/CsvFiles.h"
 #include "forms/ErrorReport.h"
 #include "forms/FieldTreatments.h"
 #include "forms/WidgetHelpers.h"
@@ -45,6 +47,13 @@ frmVisitorParkingSearch::frmVisitorParkingSearch(QWidget* parent)
     connect(ui->CancelButton, &QPushButton::clicked, this,
             &frmVisitorParkingSearch::CancelButton_Click);
     connect(ui->cmdPrint, &QPushButton::clicked, this, &frmVisitorParkingSearch::cmdPrint_Click);
+    connect(ui->cmdExport, &QPushButton::clicked, this, &frmVisitorParkingSearch::cmdExport_Click);
+}
+
+void frmVisitorParkingSearch::enableResultCommands(bool enabled)
+{
+    ui->cmdPrint->setEnabled(enabled);
+    ui->cmdExport->setEnabled(enabled);
 }
 
 frmVisitorParkingSearch::~frmVisitorParkingSearch() = default;
@@ -90,7 +99,7 @@ bool frmVisitorParkingSearch::load()
 {
     try {
         ui->lblTenantRecord->hide();
-        ui->cmdPrint->setEnabled(false);
+        enableResultCommands(false);
         db::openConnection();
         db::openVisitorRecordset(f::AllVisitsByDate, sk::Recordset::CommandType::Text);
         return true;
@@ -169,10 +178,11 @@ void frmVisitorParkingSearch::cmdSearch_Click()
             ClearResults();
             plate->setFocus();
             sk::SelectAllText(plate);
-            ui->cmdPrint->setEnabled(false);
+            enableResultCommands(false);
         } else {
             FillResultsGrid();
-            ui->cmdPrint->setEnabled(true);
+            m_searchedPlate = plate->text();
+            enableResultCommands(true);
         }
     } catch (const sk::DbError& error) {
         sk::forms::ReportDatabaseError(error);
@@ -203,6 +213,22 @@ void frmVisitorParkingSearch::cmdPrint_Click()
     } catch (const sk::DbError& error) {
         sk::forms::ReportDatabaseError(error);
     }
+}
+
+void frmVisitorParkingSearch::cmdExport_Click()
+{
+    // The plate may hold characters a file name cannot.
+    QString name = QStringLiteral("Visits of %1").arg(m_searchedPlate);
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    sk::forms::exportCsv(this, QStringLiteral("Export Visits"), name + QStringLiteral(".csv"),
+                         QStringLiteral("visit"), [](QIODevice& out) {
+                             if (!db::rsVisitor)
+                                 throw sk::DbError(sk::kObjectClosed,
+                                                   QStringLiteral("The visitor log is not open."));
+                             return sk::transfer::exportVisits(*db::rsVisitor, out);
+                         });
 }
 
 void frmVisitorParkingSearch::CancelButton_Click()

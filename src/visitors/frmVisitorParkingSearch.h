@@ -31,6 +31,8 @@ public:
     // The plate put into the plate box whole, then searched as Search does.
     void searchFor(const QString& plate);
     void cmdPrint_Click();
+    // Writes exactly the visits in the grid, in its order, to a CSV file.
+    void cmdExport_Click();
     void CancelButton_Click();
 
 signals:
@@ -48,9 +50,12 @@ private:
     void ShowPlateWarning();
     void FillResultsGrid();
     void setUpGrid();
+    // Print and Export act on the same results: they are offered together.
+    void enableResultCommands(bool enabled);
 
     std::unique_ptr<Ui::frmVisitorParkingSearch> ui;
     VisitorResultsModel* m_results = nullptr;
     bool m_unloaded = false;
     bool m_withReport = false;
+    QString m_searchedPlate; // the plate of the visits in the grid
 };

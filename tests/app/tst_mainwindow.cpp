@@ -1,3 +1,4 @@
+#include "CustomizeOffers.h"
 #include "TestEnv.h"
 
 #include "app/HelpWindow.h"
@@ -78,6 +79,9 @@ private slots:
             {"mnuFileBackupDatabase", "&Backup Data...", ""},
             {"mnuFileRestoreData", "&Restore Data...", ""},
             {"mnuFileOptions", "&Options...", ""},
+            {"mnuFileImportTenants", "&Import Tenants...", ""},
+            {"mnuFileExportTenants", "Export &Tenants...", ""},
+            {"mnuFileExportVisitorLog", "Export &Visitor Log...", ""},
             {"FileToolBarCustomize", "Customize", ""},
             {"mnuFileExit", "E&xit", "Ctrl+E"},
             {"mnuVisitorSearch", "Sear&ch...", "Ctrl+V"},
@@ -98,8 +102,8 @@ private slots:
             QCOMPARE(action->text(), QString::fromLatin1(item.text));
             QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut)));
         }
-        for (const char* sep : {"mnuFileSep", "mnuVisitorSep", "mnuVisitorSep1", "mnuTenantsSep",
-                                "mnuAboutSep", "mnuAboutSep1"}) {
+        for (const char* sep : {"mnuFileTransferSep", "mnuFileSep", "mnuVisitorSep",
+                                "mnuVisitorSep1", "mnuTenantsSep", "mnuAboutSep", "mnuAboutSep1"}) {
             auto* action = w.findChild<QAction*>(sep);
             QVERIFY2(action && action->isSeparator(), sep);
         }
@@ -114,9 +118,11 @@ private slots:
                 list.append(a->menu() ? a->menu()->objectName() : a->objectName());
             return list;
         };
-        QCOMPARE(names("mnuFile"),
-                 (QStringList{"mnuFileBackupDatabase", "mnuFileRestoreData", "mnuFileOptions",
-                              "mnuFileSep", "FileToolbar", "mnuFileExit"}));
+        QCOMPARE(
+            names("mnuFile"),
+            (QStringList{"mnuFileBackupDatabase", "mnuFileRestoreData", "mnuFileOptions",
+                         "mnuFileTransferSep", "mnuFileImportTenants", "mnuFileExportTenants",
+                         "mnuFileExportVisitorLog", "mnuFileSep", "FileToolbar", "mnuFileExit"}));
         QCOMPARE(names("mnuVisitor"),
                  (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd",
                               "mnuVisitorSep1", "mnuVisitorFindVehicle", "mnuVisitorStatistics"}));
@@ -185,14 +191,7 @@ private slots:
         env.installEmptyDatabase();
         frmMain w;
         QVERIFY(!frmMain::designedToolbarLayout().contains(key));
-        QStringList offered;
-        env.onModal([&](QDialog* dialog) {
-            auto* available = dialog->findChild<QListWidget*>("lstAvailable");
-            for (int row = 0; available && row < available->count(); ++row)
-                offered.append(available->item(row)->text());
-            return int(QDialog::Rejected);
-        });
-        w.findChild<QAction*>("FileToolBarCustomize")->trigger();
+        const QStringList offered = sk::test::offeredByCustomize(env, w);
         QVERIFY2(offered.contains(caption), qPrintable(offered.join(',')));
 
         w.applyToolbarLayout({key, "-", "CallHelp"});
@@ -375,6 +374,8 @@ private slots:
             << "mnuVisitorAdd" << QStringList{"Add Visitor Parking Record"} << QStringList{"main"};
         QTest::newRow("Visitor Search")
             << "mnuVisitorSearch" << QStringList{"Visitor Parking Search"} << QStringList{"main"};
+        QTest::newRow("Import Tenants")
+            << "mnuFileImportTenants" << QStringList{"Import Tenants"} << QStringList{"main"};
         QTest::newRow("Find Vehicle, then the browser")
             << "mnuVisitorFindVehicle" << QStringList{"Find Vehicle", "Tenant Parking Record"}
             << QStringList{"main", "main"};

@@ -1,5 +1,6 @@
 // The Options dialog: the counts stored in the data file, OK, Cancel and Esc, a read-only
 // file; and the new commands offered by the toolbar's Customize only.
+#include "CustomizeOffers.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 #include "TestSql.h"
@@ -12,7 +13,6 @@
 #include "platform/MessageBox.h"
 #include "platform/ToolbarCustomizeDialog.h"
 
-#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -143,14 +143,7 @@ private slots:
         // Not on the designed toolbar, but offered by Customize.
         QVERIFY(!w.toolbarLayout().contains("RestoreData"));
         QVERIFY(!w.toolbarLayout().contains("Options"));
-        QStringList offered;
-        env.onModal([&](QDialog* dialog) {
-            if (auto* available = dialog->findChild<QListWidget*>("lstAvailable"))
-                for (int i = 0; i < available->count(); ++i)
-                    offered.append(available->item(i)->text());
-            return int(QDialog::Rejected);
-        });
-        w.customizeToolbar();
+        const QStringList offered = sk::test::offeredByCustomize(env, w);
         QVERIFY2(offered.contains("Restore Data") && offered.contains("Options"),
                  qPrintable(offered.join(", ")));
         // Placed on the bar, each button opens its dialog.

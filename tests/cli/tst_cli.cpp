@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "TestSql.h"
 
+#include "data/Fields.h"
 #include "platform/FileLock.h"
 
 #include <QDir>
@@ -37,10 +38,14 @@ struct Run {
     QByteArray rawOut;
 };
 
-Run cli(const QStringList& arguments, const QString& program = SK_CLI)
+Run cli(const QStringList& arguments, const QString& program = SK_CLI, const QByteArray& input = {})
 {
     QProcess process;
     process.start(program, arguments);
+    if (!input.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
     Run run;
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -236,6 +241,139 @@ private slots:
                     }),
                 qPrintable(entries.join(", ")));
         }
+    }
+
+    // Export and import as scripts use them. The data file holds tenant 101 and one visit.
+    void exportAndImport_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // {data} and {dir} are filled in
+        QTest::addColumn<QByteArray>("csv");        // in {dir}/in.csv, and on standard input
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("out");        // a pattern
+        QTest::addColumn<QString>("err");        // a pattern
+        QTest::addColumn<QStringList>("suites"); // stored afterwards
+        const QStringList onData = {"--data", "{data}"};
+        const QStringList before{"101"};
+        const QByteArray good = "TenantSuiteNo,TenantLastName\r\n102,baker\r\n";
+        const QString header = "\xEF\xBB\xBF" + sk::fields::visitorFields().join(u',');
+
+        QTest::newRow("export visits to standard output")
+            << QStringList{"export", "visits", "-"} + onData << QByteArray() << 0
+            << "^" + header + "\r\n2024-03-05,,,ABC123,,,No\r\n$"
+            << "^$" << before;
+        QTest::newRow("export visits of a plate and days")
+            << QStringList{"export", "visits", "-", "--plate", "abc123", "--from", "2024-03-06"} +
+                   onData
+            << QByteArray() << 0 << "^" + header + "\r\n$"
+            << "^$" << before;
+        QTest::newRow("export tenants to a file")
+            << QStringList{"export", "tenants", "{dir}/out.csv"} + onData << QByteArray() << 0
+            << "^Exported 1 tenant to .*/out\\.csv\\.\n$"
+            << "^$" << before;
+        QTest::newRow("export over an existing file")
+            << QStringList{"export", "tenants", "{dir}/notes.txt"} + onData << QByteArray() << 1
+            << "^$"
+            << "notes\\.txt already exists \\(--force replaces it\\)\n$" << before;
+        QTest::newRow("export --force over an existing file")
+            << QStringList{"export", "tenants", "{dir}/notes.txt", "--force"} + onData
+            << QByteArray() << 0 << "^Exported 1 tenant to "
+            << "^$" << before;
+        QTest::newRow("export into no such folder")
+            << QStringList{"export", "tenants", "{dir}/none/out.csv"} + onData << QByteArray() << 1
+            << "^$"
+            << "out\\.csv cannot be written: " << before;
+        QTest::newRow("export of a kind there is not")
+            << QStringList{"export", "cars", "-"} + onData << QByteArray() << 2 << "^$"
+            << "^stallkeeper-cli export: cannot export 'cars': tenants or visits\n"
+            << before;
+        QTest::newRow("export tenants with a visits option")
+            << QStringList{"export", "tenants", "-", "--plate", "X"} + onData << QByteArray() << 2
+            << "^$"
+            << "--plate is for visits only" << before;
+        QTest::newRow("export with a day that is not one")
+            << QStringList{"export", "visits", "-", "--from", "2024-02-30"} + onData << QByteArray()
+            << 2 << "^$"
+            << "--from takes a day as YYYY-MM-DD, not '2024-02-30'" << before;
+        QTest::newRow("export with the days the wrong way round")
+            << QStringList{"export", "visits", "-", "--from", "2024-03-06", "--to", "2024-03-05"} +
+                   onData
+            << QByteArray() << 2 << "^$"
+            << "--from is after --to" << before;
+        QTest::newRow("export, no file named")
+            << QStringList{"export", "tenants"} + onData << QByteArray() << 2 << "^$"
+            << "missing FILE" << before;
+
+        QTest::newRow("import") << QStringList{"import", "tenants", "{dir}/in.csv"} + onData << good
+                                << 0 << "^Added 1 tenant and updated 0\\.\n$"
+                                << "^$" << QStringList{"101", "102"};
+        QTest::newRow("import from standard input")
+            << QStringList{"import", "tenants", "-"} + onData << good << 0
+            << "^Added 1 tenant and updated 0\\.\n$"
+            << "^$" << QStringList{"101", "102"};
+        QTest::newRow("import, a dry run")
+            << QStringList{"import", "tenants", "--dry-run", "{dir}/in.csv"} + onData << good << 0
+            << "^Would add 1 tenant and update 0; nothing was stored\\.\n$"
+            << "^$" << before;
+        QTest::newRow("import of a stored suite")
+            << QStringList{"import", "tenants", "{dir}/in.csv"} + onData
+            << QByteArray("TenantSuiteNo,TenantLastName\r\n102,B\r\n101,A\r\n,C\r\n") << 1 << "^$"
+            << "^line 3: suite 101 is already stored\nline 4: TenantSuiteNo is empty: every "
+               "tenant needs a suite number\nstallkeeper-cli import: nothing was imported: 2 "
+               "problems\n$"
+            << before;
+        QTest::newRow("import --update of a stored suite")
+            << QStringList{"import", "tenants", "--update", "{dir}/in.csv"} + onData
+            << QByteArray("TenantSuiteNo,TenantLastName\r\n102,B\r\n101,A\r\n") << 0
+            << "^Added 1 tenant and updated 1\\.\n$"
+            << "^$" << QStringList{"101", "102"};
+        QTest::newRow("import, a dry run with problems")
+            << QStringList{"import", "tenants", "--dry-run", "{dir}/in.csv"} + onData
+            << QByteArray("TenantSuiteNo,Floor\r\n") << 1 << "^$"
+            << "^line 1: unknown column \"Floor\"\nstallkeeper-cli import: nothing was "
+               "imported: 1 problem\n$"
+            << before;
+        QTest::newRow("import of visits")
+            << QStringList{"import", "visits", "{dir}/in.csv"} + onData << good << 2 << "^$"
+            << "cannot import 'visits': only tenants" << before;
+        QTest::newRow("import of no such file")
+            << QStringList{"import", "tenants", "{dir}/none.csv"} + onData << QByteArray() << 1
+            << "^$"
+            << "none\\.csv cannot be read: " << before;
+    }
+    void exportAndImport()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, csv);
+        QFETCH(int, exit);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(QStringList, suites);
+        sk::test::TestEnv env;
+        const QString dir = env.programFolder();
+        const QString data = env.databasePath();
+        env.installEmptyDatabase();
+        QCOMPARE(execSql(data, "INSERT INTO TenantTable (TenantSuiteNo, TenantLastName) VALUES "
+                               "('101', 'Adams'); INSERT INTO VisitorParking "
+                               "(VisitorParkingDate, VisitorParkingVehPlateNo) VALUES "
+                               "('2024-03-05', 'ABC123')"),
+                 QString());
+        QVERIFY(sk::test::writeFile(dir + "/notes.txt", "some notes"));
+        if (!csv.isEmpty())
+            QVERIFY(sk::test::writeFile(dir + "/in.csv", csv));
+        for (QString& argument : arguments)
+            argument.replace("{data}", data).replace("{dir}", dir);
+        const bool fromInput = arguments.contains("-") && arguments.value(0) == "import";
+        const Run run = cli(arguments, SK_CLI, fromInput ? csv : QByteArray());
+        QVERIFY2(QRegularExpression(out).match(run.out).hasMatch(), qPrintable("out: " + run.out));
+        QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable("err: " + run.err));
+        QCOMPARE(run.exit, exit);
+        QCOMPARE(querySql(data, "SELECT TenantSuiteNo FROM TenantTable ORDER BY 1"), suites);
+        const int written = arguments.indexOf("export") == 0 && exit == 0 ? 1 : 0;
+        const QString target = arguments.value(2);
+        if (written && target != "-")
+            QVERIFY(readFile(target).startsWith("\xEF\xBB\xBFTenantSuiteNo,"));
+        else if (target.endsWith("notes.txt"))
+            QCOMPARE(readFile(target), QByteArray("some notes"));
     }
 
     // "-" sends a whole, checked backup down a pipe, and nothing else.

@@ -22,7 +22,7 @@ public:
     {
         setObjectName("frmTenant");
         auto* layout = new QVBoxLayout(this);
-        for (const sk::BoxTreatment& entry : sk::treatments::tenantForm) {
+        for (const sk::BoxTreatment& entry : sk::treatments::tenantForm()) {
             QWidget* box = nullptr;
             if (QByteArray(entry.box) == "txtTenantComments")
                 box = new QPlainTextEdit(this);
@@ -31,7 +31,7 @@ public:
             box->setObjectName(entry.box);
             layout->addWidget(box);
         }
-        attached = sk::attachTreatments(this, sk::treatments::tenantForm);
+        attached = sk::attachTreatments(this, sk::treatments::tenantForm());
     }
     QLineEdit* box(const char* name) { return findChild<QLineEdit*>(name); }
     bool attached = false;
@@ -108,7 +108,7 @@ private slots:
                                    "1999", "S8",   "XYZ",   "Red",   "Honda",     ""};
         QList<QSignalSpy*> spies;
         int i = 0;
-        for (const sk::BoxTreatment& entry : sk::treatments::tenantForm) {
+        for (const sk::BoxTreatment& entry : sk::treatments::tenantForm()) {
             if (auto* edit = form.box(entry.box)) {
                 edit->setText(texts[i]);
                 spies.append(new QSignalSpy(edit, &QLineEdit::textChanged));
@@ -312,7 +312,7 @@ private slots:
     {
         // The treatment table and the field map of the tenant screens name the same boxes.
         QStringList treated;
-        for (const sk::BoxTreatment& entry : sk::treatments::tenantForm)
+        for (const sk::BoxTreatment& entry : sk::treatments::tenantForm())
             treated.append(entry.box);
         QStringList mapped;
         for (const auto& [box, field] : sk::forms::tenantBoxFields())

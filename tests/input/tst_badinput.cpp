@@ -653,9 +653,9 @@ private slots:
                 QCOMPARE(treatments.value(b.name, Treatment(-1)), b.treatment);
         };
         frmTenant add;
-        check(&add, tenantBoxes(), sk::treatments::tenantForm);
+        check(&add, tenantBoxes(), sk::treatments::tenantForm());
         frmTenantRecord record;
-        check(&record, tenantBoxes(), sk::treatments::tenantForm);
+        check(&record, tenantBoxes(), sk::treatments::tenantForm());
         frmTenantSearch search;
         check(&search, tenantSearchBoxes(), sk::treatments::tenantSearch);
         frmVisitorParkingAdd visitorAdd;

@@ -1,5 +1,6 @@
 #include "PdfText.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 #include "VisitorTestData.h"
 
 #include "app/frmMain.h"
@@ -189,6 +190,50 @@ private slots:
         sk::commands::showVisitorSearch(nullptr);
         QCOMPARE(env.modalTitles(), QStringList{kTitle});
         QVERIFY(!db::dbConnection && !db::rsVisitor); // unloading closed the database
+    }
+
+    // Export writes exactly the visits in the grid, in its order, as stored; it is offered
+    // only with results, as Print is.
+    void exportWritesTheVisitsOfTheGrid()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        storeExampleVisits();
+        // The same day as a visit before it, earlier in the day: the grid keeps the order of
+        // the day, then of storing.
+        sk::test::storeVisits({{QDate(2004, 3, 5), QTime(7, 0), "", "abc123", "", "", "No"}});
+        const QString out = env.programFolder() + "/visits.csv";
+        env.onModal(drive([&](QDialog* d) {
+            QPushButton* exportButton = button(d, "cmdExport");
+            QCOMPARE(exportButton->text(), QStringLiteral("&Export..."));
+            QVERIFY(!exportButton->isEnabled());
+            search(d, "ABC123");
+            QVERIFY(exportButton->isEnabled());
+            QStringList gridRows;
+            for (int row = 0; row < grid(d)->model()->rowCount(); ++row)
+                gridRows.append(rowTexts(d, row)[0] + ' ' + rowTexts(d, row)[3]);
+
+            sk::FileDialog::queueAnswer(out);
+            exportButton->click();
+            QCOMPARE(sk::FileDialog::shownDialogs().constLast().fileName,
+                     QStringLiteral("Visits of ABC123.csv"));
+            QCOMPARE(MessageBox::shownMessages().constLast().text,
+                     QStringLiteral("4 visits were exported to visits.csv."));
+            const QByteArray file = sk::test::readFile(out);
+            QCOMPARE(file.mid(file.indexOf("\r\n") + 2),
+                     QByteArray("2004-01-10,08:05:00,12B,ABC123,Red,Ford,No\r\n"
+                                "2004-03-05,09:30:00,301,ABC123,Dark Blue,Ford,Yes\r\n"
+                                "2004-03-05,07:00:00,,abc123,,,No\r\n"
+                                "2004-06-01,16:45:00,7,ABC123,Red,Ford,No\r\n"));
+            QCOMPARE(gridRows, (QStringList{"12B ABC123", "301 ABC123", " abc123", "7 ABC123"}));
+            // The grid still shows its rows after the export went through them.
+            QCOMPARE(rowTexts(d, 3)[0], QStringLiteral("7"));
+
+            search(d, "NOPE");
+            QVERIFY(!exportButton->isEnabled());
+            QVERIFY(!button(d, "cmdPrint")->isEnabled());
+        }));
+        sk::commands::showVisitorSearch(nullptr);
     }
 
     void threeVisitsInDateOrderThenOneWithoutAMark()
