@@ -53,7 +53,9 @@ struct VisitorFigures {
     std::vector<TimeBar> overTime; // every step of the period, those without visits too
     // Visits by weekday, Monday first, and hour of the day.
     std::array<std::array<qint64, 24>, 7> byWeekdayAndHour{};
-    // At most kTopCount each, the most visited first; ties in the order of their names.
+    // At most kTopCount each, the most visited first; ties in the order of their names (a
+    // suite's with letter case ignored, a plate's key). Suites equal ignoring letter case are
+    // one, named by their first spelling in text order; visits without a suite count in none.
     std::vector<RankedCount> topSuites;
     std::vector<RankedCount> topPlates; // named by the spelling logged most often
     // Only when the building sets a visitor limit (VisitorLimits.h).
