@@ -1,13 +1,15 @@
 #include "data/VisitorLimits.h"
 
-#include "data/PlateKey.h"
+#include "data/StoredText.h"
 #include "data/VisitorStatisticsSql.h"
 #include "platform/Connection.h"
 #include "platform/Query.h"
 
-#include <QHash>
-
 #include <algorithm>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sk::db {
@@ -76,30 +78,31 @@ int countPlatesOverLimit(Connection& connection, const VisitorLimits& limits, co
     // The earliest day a window ending in the period reaches back to.
     const QDate reach = from.addDays(1 - std::max(limits.windowDays, kYearDays));
 
-    QHash<QByteArray, int> keyOfSpelling; // the same spelling is keyed once
-    QHash<QString, int> keys;
+    // Each spelling is keyed once; the rows' texts are looked up without a copy.
+    std::deque<std::string> spellings;
+    std::unordered_map<std::string_view, int> keyOfSpelling; // -1: no plate
+    std::unordered_map<std::string, int> keys;
     std::vector<std::vector<qint64>> days;
     Query query(connection, statsql::visitDays());
     query.bind(1, reach.toString(Qt::ISODate));
     query.bind(2, to.toString(Qt::ISODate));
     while (query.next()) {
         const QByteArrayView plate = query.utf8(0);
-        auto known = keyOfSpelling.constFind(QByteArray::fromRawData(plate.data(), plate.size()));
-        if (known == keyOfSpelling.cend()) {
-            const QString key = plates::plateKey(QString::fromUtf8(plate));
+        const std::string_view spelling(plate.data(), size_t(plate.size()));
+        auto known = keyOfSpelling.find(spelling);
+        if (known == keyOfSpelling.end()) {
+            const std::string key = stored::plateKeyUtf8(spelling);
             int index = -1;
-            if (!key.isEmpty()) {
-                index = keys.value(key, int(days.size()));
-                if (index == int(days.size())) {
-                    keys.insert(key, index);
+            if (!key.empty()) {
+                index = keys.emplace(key, int(days.size())).first->second;
+                if (index == int(days.size()))
                     days.emplace_back();
-                }
             }
-            known = keyOfSpelling.insert(plate.toByteArray(), index);
+            known = keyOfSpelling.emplace(spellings.emplace_back(spelling), index).first;
         }
-        const QDate date = QDate::fromString(query.text(1), Qt::ISODate);
-        if (*known >= 0 && date.isValid())
-            days[size_t(*known)].push_back(date.toJulianDay());
+        const QDate date = stored::isoDate(query.utf8(1));
+        if (known->second >= 0 && date.isValid())
+            days[size_t(known->second)].push_back(date.toJulianDay());
     }
 
     int over = 0;

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/PlateKey.h"
+#include "data/StoredText.h"
 #include "data/VisitorHours.h"
 #include "data/VisitorStatisticsSql.h"
 #include "platform/Connection.h"
@@ -17,6 +18,9 @@
 #include <unordered_map>
 
 namespace sk::db {
+
+using stored::isoDate;
+using stored::plateKeyUtf8;
 
 namespace {
 
@@ -46,24 +50,6 @@ std::vector<TimeBar> emptyBars(const QDate& from, const QDate& to, TimeStep step
     for (QDate day = from; day.isValid() && day <= to; day = nextStart(day, step))
         bars.push_back({day, 0, 0});
     return bars;
-}
-
-// "yyyy-MM-dd" read straight from the stored bytes; anything else is no date.
-QDate isoDate(QByteArrayView text)
-{
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return {};
-    int parts[3] = {0, 0, 0};
-    const int from[3] = {0, 5, 8};
-    const int length[3] = {4, 2, 2};
-    for (int p = 0; p < 3; ++p) {
-        for (int i = from[p]; i < from[p] + length[p]; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return {};
-            parts[p] = parts[p] * 10 + (text[i] - '0');
-        }
-    }
-    return QDate(parts[0], parts[1], parts[2]);
 }
 
 void readHours(Connection& connection, bool fromSummary, const QString& first, const QString& last,
@@ -129,24 +115,6 @@ QByteArray foldedAscii(QByteArrayView text)
             c = char(c - 'A' + 'a');
     }
     return folded;
-}
-
-// plates::plateKey of a spelling, both in UTF-8. A plain ASCII one, nearly every plate, is
-// worked out here, without the conversions a hundred thousand spellings would cost.
-std::string plateKeyUtf8(std::string_view spelling)
-{
-    std::string key;
-    key.reserve(spelling.size());
-    for (const char c : spelling) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return plates::plateKey(QString::fromUtf8(spelling.data(), qsizetype(spelling.size())))
-                .toStdString();
-        if (c >= 'a' && c <= 'z')
-            key.push_back(char(c - 'a' + 'A'));
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            key.push_back(c);
-    }
-    return key;
 }
 
 // The suites and the plates of the period's visits, read in one pass through the index that
