@@ -68,15 +68,28 @@ VisitorLimits readVisitorLimits(Connection& connection)
     return limits;
 }
 
+QDate firstDayCounted(const VisitorLimits& limits, const QDate& from)
+{
+    return from.addDays(1 - std::max(limits.windowDays, kYearDays));
+}
+
+bool isOverLimit(std::vector<qint64>& days, const VisitorLimits& limits, const QDate& from,
+                 const QDate& to)
+{
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    const qint64 start = from.toJulianDay();
+    const qint64 end = to.toJulianDay();
+    return overOnAnyDay(days, limits.windowDays, limits.maxDaysInWindow, start, end) ||
+           overOnAnyDay(days, kYearDays, limits.maxDaysPerYear, start, end);
+}
+
 int countPlatesOverLimit(Connection& connection, const VisitorLimits& limits, const QDate& from,
                          const QDate& to)
 {
     if (!limits.anyLimit() || !from.isValid() || !to.isValid() || from > to)
         return 0;
-    const qint64 start = from.toJulianDay();
-    const qint64 end = to.toJulianDay();
-    // The earliest day a window ending in the period reaches back to.
-    const QDate reach = from.addDays(1 - std::max(limits.windowDays, kYearDays));
+    const QDate reach = firstDayCounted(limits, from);
 
     // Each spelling is keyed once; the rows' texts are looked up without a copy.
     std::deque<std::string> spellings;
@@ -105,15 +118,9 @@ int countPlatesOverLimit(Connection& connection, const VisitorLimits& limits, co
             days[size_t(known->second)].push_back(date.toJulianDay());
     }
 
-    int over = 0;
-    for (std::vector<qint64>& plateDays : days) {
-        std::sort(plateDays.begin(), plateDays.end());
-        plateDays.erase(std::unique(plateDays.begin(), plateDays.end()), plateDays.end());
-        if (overOnAnyDay(plateDays, limits.windowDays, limits.maxDaysInWindow, start, end) ||
-            overOnAnyDay(plateDays, kYearDays, limits.maxDaysPerYear, start, end))
-            ++over;
-    }
-    return over;
+    return int(std::count_if(days.begin(), days.end(), [&](std::vector<qint64>& plateDays) {
+        return isOverLimit(plateDays, limits, from, to);
+    }));
 }
 
 } // namespace sk::db

@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+#include <vector>
+
 namespace sk {
 class Connection;
 }
@@ -22,6 +24,13 @@ struct VisitorLimits {
 // The limits stored in the open data file; none when it has no settings (an earlier build's
 // file) or they are not numbers in range. Throws DbError.
 VisitorLimits readVisitorLimits(Connection& connection);
+
+// The first day the windows ending on the days from `from` on reach back to.
+QDate firstDayCounted(const VisitorLimits& limits, const QDate& from);
+// Whether a plate with these days (Julian days, in any order, repeats allowed; sorted here)
+// is over either limit on at least one day from `from` to `to`.
+bool isOverLimit(std::vector<qint64>& days, const VisitorLimits& limits, const QDate& from,
+                 const QDate& to);
 
 // How many plates are over either limit on at least one day from `from` to `to`, each day's
 // window ending on that day. Nothing is over when no limit is set. Throws DbError.

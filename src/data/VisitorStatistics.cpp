@@ -120,9 +120,12 @@ QByteArray foldedAscii(QByteArrayView text)
 // The suites and the plates of the period's visits, read in one pass through the index that
 // holds date, suite and plate, and grouped here: two grouping queries would each read the
 // period and sort it.
-void readSuitesAndPlates(Connection& connection, const QString& first, const QString& last,
-                         VisitorFigures& f)
+// With limits set, the visits as far back as their windows reach are read in the same pass,
+// for the days of each plate.
+void readSuitesAndPlates(Connection& connection, const VisitorLimits& limits, VisitorFigures& f)
 {
+    const bool counting = limits.anyLimit();
+    const QByteArray first = f.from.toString(Qt::ISODate).toLatin1();
     struct Suite {
         QByteArray name; // the first spelling in text order
         qint64 visits = 0;
@@ -137,14 +140,21 @@ void readSuitesAndPlates(Connection& connection, const QString& first, const QSt
         return kept.emplace_back(text.data(), size_t(text.size()));
     };
     std::unordered_map<std::string_view, size_t> suiteOfSpelling;
-    std::unordered_map<std::string_view, qint64> spellings; // visits by plate, as logged
+    struct Spelling {
+        qint64 visits = 0;        // in the period
+        std::vector<qint64> days; // of every visit read, when counting
+    };
+    std::unordered_map<std::string_view, Spelling> spellings; // by plate, as logged
     spellings.reserve(size_t(std::min<qint64>(f.visits / 4, 1 << 18)));
     Query query(connection, statsql::suitesAndPlates());
-    query.bind(1, first);
-    query.bind(2, last);
+    query.bind(1, counting ? firstDayCounted(limits, f.from).toString(Qt::ISODate)
+                           : QString::fromLatin1(first));
+    query.bind(2, f.to.toString(Qt::ISODate));
     while (query.next()) {
+        // Dates compare as stored, the way the period's condition does.
+        const bool inPeriod = !counting || query.utf8(2) >= QByteArrayView(first);
         const QByteArrayView suite = query.utf8(0);
-        if (!suite.isEmpty()) {
+        if (inPeriod && !suite.isEmpty()) {
             const std::string_view raw(suite.data(), size_t(suite.size()));
             auto known = suiteOfSpelling.find(raw);
             if (known == suiteOfSpelling.end()) {
@@ -164,9 +174,14 @@ void readSuitesAndPlates(Connection& connection, const QString& first, const QSt
         const std::string_view raw(plate.data(), size_t(plate.size()));
         auto known = spellings.find(raw);
         if (known == spellings.end())
-            spellings.emplace(keep(plate), 1);
-        else
-            ++known->second;
+            known = spellings.emplace(keep(plate), Spelling()).first;
+        Spelling& spelling = known->second;
+        spelling.visits += inPeriod ? 1 : 0;
+        if (counting) {
+            const QDate date = isoDate(query.utf8(2));
+            if (date.isValid())
+                spelling.days.push_back(date.toJulianDay());
+        }
     }
 
     std::vector<std::pair<QByteArray, const Suite*>> rankedSuites;
@@ -183,30 +198,41 @@ void readSuitesAndPlates(Connection& connection, const QString& first, const QSt
         f.topSuites.push_back({QString::fromUtf8(it->second->name), it->second->visits});
 
     struct Plate {
-        qint64 visits = 0;
+        qint64 visits = 0;         // in the period
         std::string_view spelling; // the one logged most often
         qint64 spellingVisits = 0;
+        std::vector<qint64> days;
     };
     std::unordered_map<std::string, Plate> byKey; // by plates::plateKey, in UTF-8
     byKey.reserve(spellings.size());
-    for (const auto& [spelling, visits] : spellings) {
+    for (auto& [spelling, read] : spellings) {
         const std::string key = plateKeyUtf8(spelling);
         if (key.empty())
             continue;
         Plate& plate = byKey[key];
+        const qint64 visits = read.visits;
         plate.visits += visits;
-        if (visits > plate.spellingVisits ||
-            (visits == plate.spellingVisits && spelling < plate.spelling)) {
+        if (visits > 0 && (visits > plate.spellingVisits ||
+                           (visits == plate.spellingVisits && spelling < plate.spelling))) {
             plate.spelling = spelling;
             plate.spellingVisits = visits;
         }
+        plate.days.insert(plate.days.end(), read.days.begin(), read.days.end());
     }
-    f.differentPlates = qint64(byKey.size());
+    if (counting) {
+        f.platesOverLimit = std::count_if(byKey.begin(), byKey.end(), [&](auto& entry) {
+            return isOverLimit(entry.second.days, limits, f.from, f.to);
+        });
+    }
 
+    // Plates seen only before the period, for the limits, are not of it.
     std::vector<std::pair<std::string_view, const Plate*>> ranked;
     ranked.reserve(byKey.size());
-    for (const auto& [key, plate] : byKey)
-        ranked.emplace_back(key, &plate);
+    for (const auto& [key, plate] : byKey) {
+        if (plate.visits > 0)
+            ranked.emplace_back(key, &plate);
+    }
+    f.differentPlates = qint64(ranked.size());
     const auto top = ranked.begin() + std::min<qsizetype>(kTopCount, qsizetype(ranked.size()));
     std::partial_sort(ranked.begin(), top, ranked.end(), [](const auto& a, const auto& b) {
         return a.second->visits != b.second->visits ? a.second->visits > b.second->visits
@@ -249,13 +275,13 @@ VisitorFigures visitorFigures(Connection& connection, const QDate& from, const Q
     // A read-only file of an earlier build has no summary: its visits are grouped instead.
     const bool summary = hasVisitorHours(connection);
     readHours(connection, summary, first, last, f);
-    // A plate may be over a limit on the period's first day by the visits before it.
-    if (limits.anyLimit())
-        f.platesOverLimit = countPlatesOverLimit(connection, limits, from, to);
-    if (f.visits == 0)
+    if (f.visits == 0) {
+        // A plate may be over a limit on the period's first day by the visits before it.
+        if (limits.anyLimit())
+            f.platesOverLimit = countPlatesOverLimit(connection, limits, from, to);
         return f;
-
-    readSuitesAndPlates(connection, first, last, f);
+    }
+    readSuitesAndPlates(connection, limits, f);
     return f;
 }
 

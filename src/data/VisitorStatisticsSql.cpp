@@ -57,8 +57,8 @@ QString hoursFromVisits()
 
 QString suitesAndPlates()
 {
-    return QStringLiteral("SELECT TenantSuiteNo, VisitorParkingVehPlateNo FROM VisitorParking "
-                          "WHERE ") +
+    return QStringLiteral("SELECT TenantSuiteNo, VisitorParkingVehPlateNo, VisitorParkingDate "
+                          "FROM VisitorParking WHERE ") +
            kInPeriod;
 }
 

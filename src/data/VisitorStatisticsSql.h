@@ -18,8 +18,8 @@ QString hoursOfWholeLog();  // of the whole log, for filling the summary
 QString hoursFromSummary(); // of the period, from the summary
 QString hoursFromVisits();  // of the period, from the visits (a file without the summary)
 
-// Suite and plate of every visit of the period, as stored, through the index holding date,
-// suite and plate (VisitByDateSuitePlate) where the file has it.
+// Suite, plate and date of every visit of the period, as stored, through the index holding
+// them (VisitByDateSuitePlate) where the file has it.
 QString suitesAndPlates();
 
 // The visitor limits' names among the building's settings, and the statement reading them.

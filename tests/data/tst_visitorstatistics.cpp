@@ -281,6 +281,25 @@ private slots:
                                         "TenantSuiteNo) WHERE RowKey % 3 = 0")),
                  QString());
         compareWithDirect(figuresOf(from, to), direct(env.databasePath(), from, to));
+
+        // With limits, the plates over them are counted in the same reading as the rest: the
+        // same count as the visits read for them alone, and the other figures unchanged.
+        const auto connection = std::make_shared<sk::Connection>();
+        connection->setConnectionString(db::connectionString());
+        connection->setRequiredSchema(db::requiredSchema());
+        connection->open();
+        const QDate first = QDate::fromString(from, Qt::ISODate);
+        const QDate last = QDate::fromString(to, Qt::ISODate);
+        for (const db::VisitorLimits limits :
+             {db::VisitorLimits{2, 7, 0}, db::VisitorLimits{0, 7, 40},
+              db::VisitorLimits{3, 30, 60}}) {
+            const db::VisitorFigures f = db::visitorFigures(*connection, first, last, limits);
+            QVERIFY(f.platesOverLimit.has_value());
+            QCOMPARE(*f.platesOverLimit,
+                     qint64(db::countPlatesOverLimit(*connection, limits, first, last)));
+            compareWithDirect(f, direct(env.databasePath(), from, to));
+        }
+        connection->close();
     }
 
     // Plates beyond plain ASCII are one with the spellings of the same key, full-width
