@@ -217,7 +217,10 @@ void readSuitesAndPlates(Connection& connection, const VisitorLimits& limits, Vi
             plate.spelling = spelling;
             plate.spellingVisits = visits;
         }
-        plate.days.insert(plate.days.end(), read.days.begin(), read.days.end());
+        if (plate.days.empty())
+            plate.days = std::move(read.days);
+        else
+            plate.days.insert(plate.days.end(), read.days.begin(), read.days.end());
     }
     if (counting) {
         f.platesOverLimit = std::count_if(byKey.begin(), byKey.end(), [&](auto& entry) {
