@@ -185,6 +185,64 @@ int RawSqlite::visitorSearch(const std::string& plate, int visible)
     return int(keys.size());
 }
 
+int RawSqlite::plateNotice(const std::string& key, const std::string& from, const std::string& to,
+                           const std::string& datesSql, const std::string& tenantsSql,
+                           const std::vector<std::string>& tenantParameters)
+{
+    int rows = 0;
+    sqlite3_stmt* settings = statement("SELECT Name, Value FROM BuildingSettings");
+    while (sqlite3_step(settings) == SQLITE_ROW)
+        rows += int(text(settings, 1).size() > 0);
+    done(settings);
+    std::vector<std::string> spellings;
+    sqlite3_stmt* byKey = statement("SELECT PlateSpelling FROM VisitorPlate WHERE PlateKey = ?1");
+    bindText(byKey, 1, key);
+    while (sqlite3_step(byKey) == SQLITE_ROW)
+        spellings.push_back(text(byKey, 0));
+    done(byKey);
+    sqlite3_stmt* dates = statement(datesSql);
+    for (const std::string& spelling : spellings) {
+        bindText(dates, 1, spelling);
+        bindText(dates, 2, from);
+        bindText(dates, 3, to);
+        while (sqlite3_step(dates) == SQLITE_ROW)
+            rows += int(text(dates, 0).size() == 10);
+        done(dates);
+    }
+    sqlite3_stmt* tenants = statement(tenantsSql);
+    for (size_t i = 0; i < tenantParameters.size(); ++i) {
+        if (!tenantParameters[i].empty())
+            bindText(tenants, int(i) + 1, tenantParameters[i]);
+    }
+    while (sqlite3_step(tenants) == SQLITE_ROW) {
+        keepRow(tenants, 5);
+        ++rows;
+    }
+    done(tenants);
+    return rows;
+}
+
+int RawSqlite::visitsBetween(const std::string& sql, const std::string& from, const std::string& to)
+{
+    int rows = 0;
+    long long bytes = 0;
+    sqlite3_stmt* s = statement(sql);
+    bindText(s, 1, from);
+    bindText(s, 2, to);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        // Read as the program reads them: every column's text as stored.
+        for (int column = 0; column < 5; ++column) {
+            sqlite3_column_text(s, column);
+            bytes += sqlite3_column_bytes(s, column);
+        }
+        bytes += sqlite3_column_int64(s, 5) & 1;
+        ++rows;
+    }
+    done(s);
+    m_row.assign(1, std::to_string(bytes));
+    return rows;
+}
+
 int RawSqlite::tenantReportRows()
 {
     std::vector<std::array<std::string, 6>> rows;

@@ -36,6 +36,16 @@ public:
     // grid can scroll to any), the fields of the first `visible` rows, and the tenant check.
     // Returns the number of visits.
     int visitorSearch(const std::string& plate, int visible);
+    // The statements of a plate's notice, their texts the program's: the building's
+    // settings, the spellings of the plate's key, the dates of each from `from` to `to`
+    // (`datesSql`), and the tenants' plates `tenantsSql` gives for its parameters (an empty
+    // one left unbound). Returns the rows read.
+    int plateNotice(const std::string& key, const std::string& from, const std::string& to,
+                    const std::string& datesSql, const std::string& tenantsSql,
+                    const std::vector<std::string>& tenantParameters);
+    // Every visit from `from` to `to` by the program's statement, the six columns the
+    // over-limit listing reads.
+    int visitsBetween(const std::string& sql, const std::string& from, const std::string& to);
     // The Tenant Report's rows: six fields of every tenant in last-name order.
     int tenantReportRows();
     void insertTenant(const std::array<std::string, 18>& fields);

@@ -9,13 +9,16 @@
 #include "app/FindVehicleCommand.h"
 #include "app/ShellCommands.h"
 #include "data/Backups.h"
+#include "data/BuildingSettings.h"
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "data/PlateKey.h"
 #include "data/SchemaUpgrade.h"
 #include "data/TenantImport.h"
 #include "data/TransferSql.h"
 #include "data/Vehicles.h"
 #include "data/VisitorPlates.h"
+#include "data/VisitorRules.h"
 #include "data/VisitorStatistics.h"
 #include "data/VisitorStatisticsSql.h"
 #include "platform/AppPaths.h"
@@ -39,6 +42,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -1330,6 +1334,151 @@ void plateSummary(Context& c)
     QFile::remove(earlier);
 }
 
+// ---- 13. Visitor rules ---------------------------------------------------------------------
+
+void visitorRules(Context& c)
+{
+    namespace db = sk::db;
+    // The generated visits end on this day: it is "today" throughout.
+    const QDate today(2024, 12, 31);
+    const db::VisitorRules rules{3, 7, 42};
+    {
+        db::BuildingSettings settings = db::BuildingSettings::read();
+        db::storeVisitorRules(settings, rules);
+        settings.save();
+    }
+    RawSqlite raw(c.databasePath);
+    auto iso = [](const QDate& date) { return date.toString(Qt::ISODate).toStdString(); };
+
+    // The notice's work when the plate box is left: the plate over both limits, a tenant's
+    // plate, and a plate nobody has seen.
+    const struct {
+        const char* metric;
+        const char* infoKey;
+        bool notice;
+    } plates[] = {
+        {"visitor_rules.notice.hot", "hot_plate", true},
+        {"visitor_rules.notice.tenant", "tenant_primary_plate", true},
+        {"visitor_rules.notice.miss", "miss_plate", false},
+    };
+    const std::string datesSql = db::rulesSql::spellingDates().toStdString();
+    const std::string tenantsSql = db::rulesSql::tenantVehicleCandidates().toStdString();
+    for (const auto& k : plates) {
+        const QString plate = q(c.value(k.infoKey));
+        const QString key = sk::plates::plateKey(plate);
+        std::vector<std::string> tenantParameters;
+        for (const QString& parameter : db::rulesSql::tenantVehicleParameters(key))
+            tenantParameters.push_back(parameter.toStdString());
+        measure(
+            k.metric, c.policy,
+            [&] {
+                return timedCheck(
+                    [&] {
+                        return db::plateNotice(plate, today, db::NoticeFor::VisitBeingLogged)
+                                   .isEmpty() != k.notice;
+                    },
+                    std::string(k.metric) + ": wrong notice");
+            },
+            [&] {
+                const auto start = Clock::now();
+                raw.plateNotice(key.toStdString(), iso(today.addDays(1 - db::kYearDays)),
+                                iso(today), datesSql, tenantsSql, tenantParameters);
+                return millisecondsSince(start);
+            });
+    }
+
+    // Add Visitor: the plate box left to the notice painted.
+    {
+        frmVisitorParkingAdd dialog;
+        dialog.load();
+        dialog.show();
+        dialog.activateWindow();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != &dialog; ++i)
+            settle();
+        if (QApplication::activeWindow() != &dialog)
+            fail("Add Visitor did not become the active window");
+        child<QDateEdit>(&dialog, "dtpVisitorParkingDate")->setDate(today);
+        auto* plateBox = child<QLineEdit>(&dialog, "txtVisitorParkingVehPlateNo");
+        auto* colour = child<QLineEdit>(&dialog, "txtVisitorParkingVehColor");
+        auto* notice = child<QLabel>(&dialog, "lblPlateNotice");
+        plateBox->setText(q(c.value("hot_plate")));
+        measure("visitor_rules.notice.wait", c.policy, [&] {
+            plateBox->setFocus(Qt::TabFocusReason);
+            settle();
+            const auto start = Clock::now();
+            colour->setFocus(Qt::TabFocusReason);
+            settle();
+            const double ms = millisecondsSince(start);
+            if (!notice->isVisible() || !notice->text().startsWith(QLatin1String("Over the ")))
+                fail("Add Visitor showed no notice for the hot plate");
+            return ms;
+        });
+        dialog.reject();
+    }
+
+    // The report's rows as of today, then the command to its first page shown.
+    const std::string yearStart = iso(today.addDays(1 - db::kYearDays));
+    const std::string visitsSql = db::rulesSql::visitsBetween().toStdString();
+    size_t listed = 0;
+    measure(
+        "visitor_rules.report", c.policy,
+        [&] {
+            const auto start = Clock::now();
+            const auto connection = db::openDataFile();
+            listed = db::platesOverLimit(*connection, rules, today, today).size();
+            const double ms = millisecondsSince(start);
+            if (listed == 0)
+                fail("the over-limit listing is empty");
+            return ms;
+        },
+        [&] {
+            const auto start = Clock::now();
+            raw.visitsBetween(visitsSql, yearStart, iso(today));
+            return millisecondsSince(start);
+        });
+    printValue("visitor_rules.report", "plates", double(listed));
+    measure("visitor_rules.report.wait", c.policy, [&] {
+        const auto start = Clock::now();
+        sk::commands::showOverLimitReport(nullptr, today);
+        settle();
+        const double ms = millisecondsSince(start);
+        bool shown = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown |= qobject_cast<sk::report::PreviewWindow*>(w) && w->isVisible();
+        if (!shown)
+            fail("the over-limit report was not shown");
+        closeReportWindows();
+        return ms;
+    });
+
+    // The count over a period, as the statistics ask for it: the last 12 months, and all ten
+    // years; each reads the year before its period too.
+    const struct {
+        const char* metric;
+        QDate from;
+    } periods[] = {
+        {"visitor_rules.count_12_months", QDate(2024, 1, 1)},
+        {"visitor_rules.count_all", QDate(2015, 1, 1)},
+    };
+    for (const auto& p : periods) {
+        int count = 0;
+        measure(
+            p.metric, c.policy,
+            [&] {
+                const auto start = Clock::now();
+                const auto connection = db::openDataFile();
+                count = db::countPlatesOverLimit(*connection, rules, p.from, today);
+                return millisecondsSince(start);
+            },
+            [&] {
+                const auto start = Clock::now();
+                raw.visitsBetween(visitsSql, iso(p.from.addDays(1 - db::kYearDays)), iso(today));
+                return millisecondsSince(start);
+            });
+        printValue(p.metric, "plates", count);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -1395,6 +1544,8 @@ const std::vector<Scenario>& scenarios()
         {"find_vehicle_scan", "Find Vehicle's search and a linear scan", findVehicleScan, false},
         {"plate_summary", "The visitor plate summary", plateSummary, true, true},
         {"statistics", "Visitor Statistics", statistics, false},
+        {"visitor_rules", "Visitor rules: the notice and the over-limit report", visitorRules,
+         true},
     };
     return list;
 }

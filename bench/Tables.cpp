@@ -46,6 +46,8 @@ const Row kWaitRows[] = {
      "Visitor Statistics: all of the log chosen to table and charts painted"},
     {"plate_summary.upgrade",
      "First opening of a file of an earlier build: the plate summary made (once)"},
+    {"visitor_rules.notice.wait", "Add Visitor: plate box left to the over-limit notice shown"},
+    {"visitor_rules.report.wait", "Over-Limit Report: command to first page shown"},
 };
 
 // Compared with something else than raw SQLite: the title of the table, of the comparison,
@@ -87,6 +89,12 @@ const Row kLookupRows[] = {
     {"add.visitor", "Add Visitor (open, add, update, close)"},
     {"statistics.12_months", "Visitor Statistics, the last 12 months: the figures read"},
     {"statistics.all", "Visitor Statistics, all of the log: the figures read"},
+    {"visitor_rules.notice.hot", "Visitor rules notice, a plate over both limits"},
+    {"visitor_rules.notice.tenant", "Visitor rules notice, a tenant's plate"},
+    {"visitor_rules.notice.miss", "Visitor rules notice, a plate never seen"},
+    {"visitor_rules.report", "Over-limit listing as of a day (a year of visits read)"},
+    {"visitor_rules.count_12_months", "Plates over a limit in 12 months (two years read)"},
+    {"visitor_rules.count_all", "Plates over a limit in ten years (every visit read)"},
 };
 
 // stallkeeper-cli and sqlite3, each a process of its own writing or reading the same file.

@@ -211,15 +211,42 @@ QPixmap sheetWithArrow(bool inward)
     return pm;
 }
 
+// A calendar page with days struck through, and a warning mark.
+QPixmap overLimitReport()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2.5, 4.5, 22, 22));
+    p.setBrush(QColor(200, 40, 40));
+    p.drawRect(QRectF(2.5, 4.5, 22, 5));
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const QPointF at(6 + col * 5, 13 + row * 4.5);
+            p.drawLine(at, at + QPointF(3, 2.5));
+        }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 30, 30));
+    p.drawPolygon(QPolygonF({QPointF(24, 14), QPointF(31, 30), QPointF(17, 30)}));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(23.2, 19, 1.6, 6));
+    p.drawRect(QRectF(23.2, 26.5, 1.6, 1.6));
+    return pm;
+}
+
 } // namespace
 
 QStringList toolbarPictureKeys()
 {
-    return {QStringLiteral("SearchVisitor"), QStringLiteral("AddVisitor"),
-            QStringLiteral("Tenant"),        QStringLiteral("GetHelp"),
-            QStringLiteral("RestoreData"),   QStringLiteral("Options"),
-            QStringLiteral("FindVehicle"),   QStringLiteral("Import"),
-            QStringLiteral("Export"),        QStringLiteral("VisitorStatistics")};
+    return {QStringLiteral("SearchVisitor"),    QStringLiteral("AddVisitor"),
+            QStringLiteral("Tenant"),           QStringLiteral("GetHelp"),
+            QStringLiteral("RestoreData"),      QStringLiteral("Options"),
+            QStringLiteral("FindVehicle"),      QStringLiteral("Import"),
+            QStringLiteral("Export"),           QStringLiteral("OverLimitReport"),
+            QStringLiteral("VisitorStatistics")};
 }
 
 QPixmap toolbarPicture(const QString& key)
@@ -242,6 +269,8 @@ QPixmap toolbarPicture(const QString& key)
         return sheetWithArrow(false);
     if (key == QLatin1String("FindVehicle"))
         return findVehicle();
+    if (key == QLatin1String("OverLimitReport"))
+        return overLimitReport();
     if (key == QLatin1String("VisitorStatistics"))
         return visitorStatistics();
     return {};

@@ -52,6 +52,8 @@ constexpr ButtonDesign kButtons[] = {
     {"ExportTenants", "Export Tenants", "Write the Tenants to a CSV File", "Export"},
     {"ExportVisitorLog", "Export Visitor Log", "Write the Visitor Log to a CSV File", "Export"},
     {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
+    {"OverLimitReport", "Over-Limit Report", "Plates over the Visitor Parking Limits",
+     "OverLimitReport"},
     {"VisitorStatistics", "Statistics", "Visitor Statistics", "VisitorStatistics"},
 };
 // How long a backup made is announced in the status bar; a failure stays.
@@ -143,6 +145,8 @@ void frmMain::connectMenus()
             [this] { sk::commands::showVisitorAdd(this); });
     connect(ui->mnuVisitorFindVehicle, &QAction::triggered, this,
             [this] { sk::commands::showFindVehicle(this); });
+    connect(ui->mnuVisitorOverLimitReport, &QAction::triggered, this,
+            &frmMain::ShowOverLimitReport);
     connect(ui->mnuVisitorStatistics, &QAction::triggered, this,
             [this] { sk::commands::showVisitorStatistics(this); });
     connect(ui->mnuTenantsSearch, &QAction::triggered, this,
@@ -202,6 +206,11 @@ void frmMain::showAutomaticBackupOutcome(const sk::backups::Outcome& outcome)
 void frmMain::ShowTenantReport()
 {
     sk::commands::showTenantReport(this);
+}
+
+void frmMain::ShowOverLimitReport()
+{
+    sk::commands::showOverLimitReport(this, QDate::currentDate());
 }
 
 // ---- Toolbar ---------------------------------------------------------------------------
@@ -312,6 +321,8 @@ void frmMain::dispatchToolbarKey(const QString& key)
         sk::commands::exportVisitorLog(this);
     else if (key == QLatin1String("FindVehicle"))
         sk::commands::showFindVehicle(this);
+    else if (key == QLatin1String("OverLimitReport"))
+        ShowOverLimitReport();
     else if (key == QLatin1String("VisitorStatistics"))
         sk::commands::showVisitorStatistics(this);
 }

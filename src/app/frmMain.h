@@ -39,6 +39,7 @@ public:
     void RestoreData();
     void ShowOptions();
     void ShowTenantReport();
+    void ShowOverLimitReport();
 
     // The program's hold on its data file and its automatic backup; idle until the start-up
     // takes them in hand.

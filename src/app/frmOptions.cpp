@@ -1,6 +1,7 @@
 #include "app/frmOptions.h"
 
 #include "data/Backups.h"
+#include "data/VisitorRules.h"
 #include "platform/DbError.h"
 #include "platform/MessageBox.h"
 
@@ -13,6 +14,9 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->setupUi(this);
     for (QSpinBox* count : {ui->spnKeepDaily, ui->spnKeepWeekly, ui->spnKeepMonthly})
         count->setRange(0, sk::backups::kMaxRetentionCount);
+    ui->spnMaxDaysInWindow->setRange(0, sk::db::kMaxWindowDays);
+    ui->spnWindowDays->setRange(1, sk::db::kMaxWindowDays);
+    ui->spnMaxDaysPerYear->setRange(0, sk::db::kYearDays);
     connect(ui->cmdOK, &QPushButton::clicked, this, &frmOptions::accept);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -23,11 +27,13 @@ void frmOptions::load()
 {
     m_building = sk::db::BuildingSettings::read();
     loadBackupsPage();
+    loadVisitorRulesPage();
 }
 
 void frmOptions::accept()
 {
     storeBackupsPage();
+    storeVisitorRulesPage();
     try {
         m_building.save();
     } catch (const sk::DbError& error) {
@@ -51,4 +57,21 @@ void frmOptions::storeBackupsPage()
 {
     sk::backups::storeRetention(m_building, {ui->spnKeepDaily->value(), ui->spnKeepWeekly->value(),
                                              ui->spnKeepMonthly->value()});
+}
+
+void frmOptions::loadVisitorRulesPage()
+{
+    const sk::db::VisitorRules rules = sk::db::readVisitorRules(m_building);
+    ui->spnMaxDaysInWindow->setValue(rules.maxDaysInWindow);
+    ui->spnWindowDays->setValue(rules.windowDays);
+    ui->spnMaxDaysPerYear->setValue(rules.maxDaysPerYear);
+}
+
+void frmOptions::storeVisitorRulesPage()
+{
+    const sk::db::VisitorRules rules{ui->spnMaxDaysInWindow->value(), ui->spnWindowDays->value(),
+                                     ui->spnMaxDaysPerYear->value()};
+    // Rules never set stay unset, so that a file keeps no limits nobody chose.
+    if (rules != sk::db::readVisitorRules(m_building))
+        sk::db::storeVisitorRules(m_building, rules);
 }

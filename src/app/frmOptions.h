@@ -28,6 +28,8 @@ public:
 private:
     void loadBackupsPage();
     void storeBackupsPage();
+    void loadVisitorRulesPage();
+    void storeVisitorRulesPage();
 
     std::unique_ptr<Ui::frmOptions> ui;
     sk::db::BuildingSettings m_building;

@@ -11,14 +11,22 @@ const QString kTable = QStringLiteral("BuildingSettings");
 
 BuildingSettings BuildingSettings::read()
 {
+    try {
+        return read(*openDataFile());
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+BuildingSettings BuildingSettings::read(Connection& connection)
+{
     BuildingSettings settings;
     try {
-        const std::shared_ptr<Connection> connection = openDataFile();
         // A read-only file from an earlier build has no such table, and cannot be given one.
-        if (!connection->table(kTable))
+        if (!connection.table(kTable))
             return settings;
         for (const QStringList& row :
-             connection->select(QStringLiteral("SELECT Name, Value FROM BuildingSettings")))
+             connection.select(QStringLiteral("SELECT Name, Value FROM BuildingSettings")))
             settings.m_values.insert(row.value(0), row.value(1));
     } catch (const DbError&) {
         settings.m_values.clear();

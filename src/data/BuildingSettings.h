@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace sk {
+class Connection;
+}
+
 namespace sk::db {
 
 // The building's settings: named texts kept in the data file itself (table BuildingSettings),
@@ -13,6 +17,8 @@ class BuildingSettings {
 public:
     // Everything stored; nothing when the file cannot be read or holds no settings yet.
     static BuildingSettings read();
+    // The same from a connection already open on the data file.
+    static BuildingSettings read(Connection& connection);
 
     std::optional<QString> text(const QString& name) const;
     // A whole number from minimum to maximum; `fallback` when none is stored, or a text that

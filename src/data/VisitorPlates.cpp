@@ -1,6 +1,7 @@
 #include "data/VisitorPlates.h"
 
 #include "data/PlateKey.h"
+#include "data/StoredDates.h"
 #include "platform/Connection.h"
 #include "platform/DbError.h"
 #include "platform/Query.h"
@@ -94,40 +95,6 @@ QStringList triggers()
     };
 }
 
-// "yyyy-MM-dd" and "HH:mm:ss" read straight from the stored bytes: a summary has a
-// hundred thousand of each. Anything else goes to the general parser.
-int digits(QByteArrayView text, qsizetype from, qsizetype count)
-{
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-QDate dateOf(QByteArrayView text)
-{
-    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-        const int y = digits(text, 0, 4), m = digits(text, 5, 2), d = digits(text, 8, 2);
-        if (y >= 0 && m >= 0 && d >= 0)
-            return QDate(y, m, d);
-    }
-    return QDate::fromString(QString::fromUtf8(text), Qt::ISODate);
-}
-
-QTime timeOf(QByteArrayView text)
-{
-    if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
-        const int h = digits(text, 0, 2), m = digits(text, 3, 2), s = digits(text, 6, 2);
-        if (h >= 0 && m >= 0 && s >= 0)
-            return QTime(h, m, s);
-    }
-    return QTime::fromString(QString::fromUtf8(text), Qt::ISODate);
-}
-
 // One spelling summed up from the log, as stored (UTF-8): a million visits are read.
 struct Summed {
     std::string spelling;
@@ -183,8 +150,8 @@ VisitorPlate fromSummed(const Summed& s)
     return {spelling,
             plates::plateKey(spelling),
             s.visits,
-            dateOf(QByteArrayView(s.lastDate.data(), qsizetype(s.lastDate.size()))),
-            timeOf(QByteArrayView(s.lastTime.data(), qsizetype(s.lastTime.size()))),
+            storedDate(QByteArrayView(s.lastDate.data(), qsizetype(s.lastDate.size()))),
+            storedTime(QByteArrayView(s.lastTime.data(), qsizetype(s.lastTime.size()))),
             QString::fromUtf8(s.lastSuite),
             s.lastVisit};
 }
@@ -286,8 +253,8 @@ std::vector<VisitorPlate> visitorPlates(Connection& connection)
         plate.spelling = query.text(0);
         plate.key = query.isNull(1) ? plates::plateKey(plate.spelling) : query.text(1);
         plate.visits = int(query.int64(2));
-        plate.lastDate = dateOf(query.utf8(3));
-        plate.lastTime = timeOf(query.utf8(4));
+        plate.lastDate = storedDate(query.utf8(3));
+        plate.lastTime = storedTime(query.utf8(4));
         const QByteArrayView suite = query.utf8(5);
         auto known = suites.constFind(QByteArray::fromRawData(suite.data(), suite.size()));
         if (known == suites.cend())

@@ -1,5 +1,6 @@
 #include "data/VisitorStatistics.h"
 
+#include "data/BuildingSettings.h"
 #include "data/Database.h"
 #include "data/PlateKey.h"
 #include "data/StoredText.h"
@@ -122,9 +123,9 @@ QByteArray foldedAscii(QByteArrayView text)
 // period and sort it.
 // With limits set, the visits as far back as their windows reach are read in the same pass,
 // for the days of each plate.
-void readSuitesAndPlates(Connection& connection, const VisitorLimits& limits, VisitorFigures& f)
+void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, VisitorFigures& f)
 {
-    const bool counting = limits.anyLimit();
+    const bool counting = rules.anyLimit();
     const QByteArray first = f.from.toString(Qt::ISODate).toLatin1();
     struct Suite {
         QByteArray name; // the first spelling in text order
@@ -147,7 +148,7 @@ void readSuitesAndPlates(Connection& connection, const VisitorLimits& limits, Vi
     std::unordered_map<std::string_view, Spelling> spellings; // by plate, as logged
     spellings.reserve(size_t(std::min<qint64>(f.visits / 4, 1 << 18)));
     Query query(connection, statsql::suitesAndPlates());
-    query.bind(1, counting ? firstDayCounted(limits, f.from).toString(Qt::ISODate)
+    query.bind(1, counting ? firstDayCounted(rules, f.from).toString(Qt::ISODate)
                            : QString::fromLatin1(first));
     query.bind(2, f.to.toString(Qt::ISODate));
     while (query.next()) {
@@ -224,7 +225,7 @@ void readSuitesAndPlates(Connection& connection, const VisitorLimits& limits, Vi
     }
     if (counting) {
         f.platesOverLimit = std::count_if(byKey.begin(), byKey.end(), [&](auto& entry) {
-            return isOverLimit(entry.second.days, limits, f.from, f.to);
+            return isOverLimit(entry.second.days, rules, f.from, f.to);
         });
     }
 
@@ -261,13 +262,13 @@ TimeStep timeStepFor(const QDate& from, const QDate& to)
 }
 
 VisitorFigures visitorFigures(Connection& connection, const QDate& from, const QDate& to,
-                              const VisitorLimits& limits)
+                              const VisitorRules& rules)
 {
     VisitorFigures f;
     f.from = from;
     f.to = to;
     f.step = timeStepFor(from, to);
-    if (limits.anyLimit())
+    if (rules.anyLimit())
         f.platesOverLimit = 0;
     if (!from.isValid() || !to.isValid() || from > to)
         return f;
@@ -280,11 +281,11 @@ VisitorFigures visitorFigures(Connection& connection, const QDate& from, const Q
     readHours(connection, summary, first, last, f);
     if (f.visits == 0) {
         // A plate may be over a limit on the period's first day by the visits before it.
-        if (limits.anyLimit())
-            f.platesOverLimit = countPlatesOverLimit(connection, limits, from, to);
+        if (rules.anyLimit())
+            f.platesOverLimit = countPlatesOverLimit(connection, rules, from, to);
         return f;
     }
-    readSuitesAndPlates(connection, limits, f);
+    readSuitesAndPlates(connection, rules, f);
     return f;
 }
 
@@ -294,7 +295,8 @@ void VisitorStatistics::setPeriod(const QDate& from, const QDate& to)
     VisitorFigures figures;
     {
         ReadTransaction reading(connection);
-        figures = visitorFigures(*connection, from, to, readVisitorLimits(*connection));
+        figures = visitorFigures(*connection, from, to,
+                                 readVisitorRules(BuildingSettings::read(*connection)));
     }
     connection->close();
     m_figures = std::move(figures);

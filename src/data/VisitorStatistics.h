@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/VisitorLimits.h"
+#include "data/VisitorRules.h"
 
 #include <QDate>
 #include <QObject>
@@ -58,15 +58,15 @@ struct VisitorFigures {
     // one, named by their first spelling in text order; visits without a suite count in none.
     std::vector<RankedCount> topSuites;
     std::vector<RankedCount> topPlates; // named by the spelling logged most often
-    // Only when the building sets a visitor limit (VisitorLimits.h).
+    // Only when the building sets a visitor limit (VisitorRules.h).
     std::optional<qint64> platesOverLimit;
 };
 
 // The figures of the period, read on an open connection (inside one ReadTransaction, for
 // figures of one moment). A period ending before it begins has no visits. Throws DbError.
-// The plates over a limit are counted when `limits` sets one.
+// The plates over a limit are counted when `rules` set one, as countPlatesOverLimit does.
 VisitorFigures visitorFigures(Connection& connection, const QDate& from, const QDate& to,
-                              const VisitorLimits& limits = {});
+                              const VisitorRules& rules = {});
 
 // The figures the statistics screen shows, read afresh once per change of period from the
 // data file, through a connection of their own that is closed again at once.

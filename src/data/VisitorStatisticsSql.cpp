@@ -62,18 +62,4 @@ QString suitesAndPlates()
            kInPeriod;
 }
 
-QString limitSettings()
-{
-    return QStringLiteral("SELECT Name, Value FROM BuildingSettings WHERE Name IN ('%1', '%2', "
-                          "'%3')")
-        .arg(kMaxDaysInWindow, kWindowDays, kMaxDaysPerYear);
-}
-
-QString visitDays()
-{
-    return QStringLiteral("SELECT VisitorParkingVehPlateNo, VisitorParkingDate FROM "
-                          "VisitorParking WHERE ") +
-           kInPeriod;
-}
-
 } // namespace sk::db::statsql

@@ -22,12 +22,4 @@ QString hoursFromVisits();  // of the period, from the visits (a file without th
 // them (VisitByDateSuitePlate) where the file has it.
 QString suitesAndPlates();
 
-// The visitor limits' names among the building's settings, and the statement reading them.
-inline const QString kMaxDaysInWindow = QStringLiteral("VisitorMaxDaysInWindow");
-inline const QString kWindowDays = QStringLiteral("VisitorWindowDays");
-inline const QString kMaxDaysPerYear = QStringLiteral("VisitorMaxDaysPerYear");
-QString limitSettings();
-// Plate and date of every visit of the period, through the date's index.
-QString visitDays();
-
 } // namespace sk::db::statsql

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/VisitorRules.h"
 #include "platform/Report.h"
 
 #include <functional>
+#include <vector>
 
 namespace sk {
 class Recordset;
@@ -27,5 +29,16 @@ sk::report::Definition definition();
 // Binds and shows as above; closing the window runs onClosing.
 sk::report::PreviewWindow* show(Recordset& source, std::function<void()> onClosing);
 } // namespace drVisitor
+
+// The Visitor Parking Over-Limit Report: the plates over the building's limits as of a day.
+namespace drOverLimit {
+sk::report::Definition definition(const db::VisitorRules& rules, const QDate& asOf);
+// The report's rows: plate, days in the window, days in 365, tickets and the suites, of
+// which the three most visited are named and the others counted.
+std::unique_ptr<sk::report::RowSource> rows(const std::vector<db::OverLimitPlate>& plates);
+// Shows it modeless, in a window of its own.
+sk::report::PreviewWindow* show(const std::vector<db::OverLimitPlate>& plates,
+                                const db::VisitorRules& rules, const QDate& asOf);
+} // namespace drOverLimit
 
 } // namespace sk::visitors

@@ -3,8 +3,10 @@
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "data/Transfer.h"
+#include "data/VisitorRules.h"
 #include "forms/CsvFiles.h"
 #include "forms/ErrorReport.h"
+#include "platform/MessageBox.h"
 #include "platform/ModalRunner.h"
 #include "visitors/Reports.h"
 #include "visitors/frmFindVehicle.h"
@@ -65,6 +67,25 @@ void showTenantReport(QWidget*)
         db::openConnection();
         db::openTenantRecordset(fields::AllTenantsByLastName, Recordset::CommandType::Text);
         visitors::drTenant::show(*db::rsTenant);
+    } catch (const DbError& error) {
+        forms::ReportDatabaseError(error);
+    }
+}
+
+void showOverLimitReport(QWidget* owner, const QDate& asOf)
+{
+    auto tell = [owner](const QString& text) {
+        MessageBox::show(text, MessageBox::Icon::Information, MessageBox::Buttons::Ok,
+                         MessageBox::Button::Ok, owner);
+    };
+    try {
+        const db::OverLimitListing listing = db::readPlatesOverLimit(asOf, asOf);
+        if (!listing.rules.anyLimit())
+            tell(QStringLiteral("No visitor limits are set."));
+        else if (listing.plates.empty())
+            tell(QStringLiteral("No plate is over a visitor limit."));
+        else
+            visitors::drOverLimit::show(listing.plates, listing.rules, asOf);
     } catch (const DbError& error) {
         forms::ReportDatabaseError(error);
     }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+class QDate;
 class QString;
 class QWidget;
 struct ChosenVehicle;
@@ -19,6 +20,9 @@ void showVisitorAdd(QWidget* owner);
 void showVisitorStatistics(QWidget* owner);
 // The report opens in a preview window of its own, which belongs to no window.
 void showTenantReport(QWidget* owner);
+// The plates over the building's visitor limits as of the day, in a preview window of its
+// own; a message instead when no limit is set or no plate is over one.
+void showOverLimitReport(QWidget* owner, const QDate& asOf);
 // The whole visitor log out to a CSV file the operator names.
 void exportVisitorLog(QWidget* owner);
 

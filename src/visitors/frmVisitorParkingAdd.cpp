@@ -6,9 +6,11 @@
 #include "forms/FieldTreatments.h"
 #include "platform/DialogKeys.h"
 #include "platform/MessageBox.h"
+#include "visitors/PlateNotice.h"
 
 #include "ui_frmVisitorParkingAdd.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -23,6 +25,15 @@ frmVisitorParkingAdd::frmVisitorParkingAdd(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     sk::attachTreatments(this, sk::treatments::visitorAdd);
+    sk::visitors::makeNoticeLabel(ui->lblPlateNotice);
+    ui->txtVisitorParkingVehPlateNo->installEventFilter(this);
+    connect(ui->txtVisitorParkingVehPlateNo, &QLineEdit::textEdited, this,
+            &frmVisitorParkingAdd::ClearPlateNotice);
+    // The visit being logged is one of the plate's days: another date, another count.
+    connect(ui->dtpVisitorParkingDate, &QDateEdit::dateChanged, this, [this] {
+        if (m_noticeTold)
+            ShowPlateNotice();
+    });
     connect(ui->cmdAdd, &QPushButton::clicked, this, &frmVisitorParkingAdd::cmdAdd_Click);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &frmVisitorParkingAdd::cmdCancel_Click);
 }
@@ -51,6 +62,7 @@ void frmVisitorParkingAdd::Form_Activate()
     ui->txtVisitorParkingVehPlateNo->clear();
     ui->txtVisitorParkingVehColor->clear();
     ui->txtVisitorParkingVehMake->clear();
+    ClearPlateNotice();
 }
 
 void frmVisitorParkingAdd::keyPressEvent(QKeyEvent* event)
@@ -58,6 +70,35 @@ void frmVisitorParkingAdd::keyPressEvent(QKeyEvent* event)
     // No cancel button and no default button.
     if (!sk::takeDialogKey(this, event))
         QDialog::keyPressEvent(event);
+}
+
+bool frmVisitorParkingAdd::eventFilter(QObject* watched, QEvent* event)
+{
+    // The operator leaving the plate box; the window losing the keyboard is not that.
+    if (watched == ui->txtVisitorParkingVehPlateNo && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            ShowPlateNotice();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmVisitorParkingAdd::ShowPlateNotice()
+{
+    const QString plate = ui->txtVisitorParkingVehPlateNo->text();
+    if (plate.isEmpty()) {
+        ClearPlateNotice();
+        return;
+    }
+    sk::visitors::showPlateNotice(ui->lblPlateNotice, plate, ui->dtpVisitorParkingDate->date(),
+                                  db::NoticeFor::VisitBeingLogged);
+    m_noticeTold = true;
+}
+
+void frmVisitorParkingAdd::ClearPlateNotice()
+{
+    sk::visitors::clearPlateNotice(ui->lblPlateNotice);
+    m_noticeTold = false;
 }
 
 void frmVisitorParkingAdd::WriteVisitorFields()

@@ -25,10 +25,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Activate();
     void WriteVisitorFields();
+    // lblPlateNotice for the plate box's plate, the visit counted on the dialog's date.
+    void ShowPlateNotice();
+    void ClearPlateNotice();
 
     std::unique_ptr<Ui::frmVisitorParkingAdd> ui;
+    bool m_noticeTold = false; // the notice is about the plate and date shown
 };

@@ -8,6 +8,7 @@
 #include "forms/FieldTreatments.h"
 #include "forms/WidgetHelpers.h"
 #include "platform/MessageBox.h"
+#include "visitors/PlateNotice.h"
 #include "visitors/Reports.h"
 #include "visitors/VisitorResultsModel.h"
 
@@ -41,6 +42,7 @@ frmVisitorParkingSearch::frmVisitorParkingSearch(QWidget* parent)
     underlined.setUnderline(true);
     ui->lblTenantRecord->setFont(underlined);
 
+    sk::visitors::makeNoticeLabel(ui->lblRuleNotice);
     setUpGrid();
 
     connect(ui->cmdSearch, &QPushButton::clicked, this, &frmVisitorParkingSearch::cmdSearch_Click);
@@ -158,6 +160,7 @@ void frmVisitorParkingSearch::cmdSearch_Click()
     try {
         ClearResults();
         ui->lblTenantRecord->hide();
+        sk::visitors::clearPlateNotice(ui->lblRuleNotice);
         QLineEdit* plate = ui->txtVisitorParkingVehPlateNo;
         if (plate->text().isEmpty()) {
             MessageBox::show(QStringLiteral("You must enter a License Plate Number"),
@@ -170,6 +173,9 @@ void frmVisitorParkingSearch::cmdSearch_Click()
             throw sk::DbError(sk::kObjectClosed, QStringLiteral("The visitor log is not open."));
         db::rsVisitor->setFilter(sk::criterion(f::VisitorParkingVehPlateNo, plate->text()));
         ShowPlateWarning();
+        // The plate's standing against the building's limits, all its spellings counted.
+        sk::visitors::showPlateNotice(ui->lblRuleNotice, plate->text(), QDate::currentDate(),
+                                      db::NoticeFor::LoggedVisits);
         if (db::rsVisitor->eof() || db::rsVisitor->bof()) {
             MessageBox::show(QStringLiteral("We did not find any matching records, \r\n"
                                             "please try again"),

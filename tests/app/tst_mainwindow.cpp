@@ -125,7 +125,8 @@ private slots:
                          "mnuFileExportVisitorLog", "mnuFileSep", "FileToolbar", "mnuFileExit"}));
         QCOMPARE(names("mnuVisitor"),
                  (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd",
-                              "mnuVisitorSep1", "mnuVisitorFindVehicle", "mnuVisitorStatistics"}));
+                              "mnuVisitorSep1", "mnuVisitorFindVehicle", "mnuVisitorSep2",
+                              "mnuVisitorOverLimitReport", "mnuVisitorStatistics"}));
         QCOMPARE(names("mnuTenants"),
                  (QStringList{"mnuTenantsSearch", "mnuTenantsAdd", "mnuTenantsSep",
                               "mnuTenantsRecords", "mnuTenantsReports"}));

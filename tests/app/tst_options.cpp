@@ -135,6 +135,77 @@ private slots:
         QCOMPARE(sk::test::readFile(env.databasePath()), before);
     }
 
+    // The Visitor Rules page: the defaults, then what OK stores and Cancel leaves.
+    void visitorRulesPage_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("OK") << "ok"
+                            << QStringList{"VisitorMaxDaysInWindow=3", "VisitorMaxDaysPerYear=42",
+                                           "VisitorWindowDays=366"};
+        QTest::newRow("Cancel") << "cancel" << QStringList{};
+    }
+    void visitorRulesPage()
+    {
+        QFETCH(QString, close);
+        QFETCH(QStringList, after);
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        frmOptions dialog;
+        dialog.load();
+        auto* tabs = dialog.findChild<QTabWidget*>("tabOptions");
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Visitor Rules"));
+        auto* inWindow = dialog.findChild<QSpinBox*>("spnMaxDaysInWindow");
+        auto* window = dialog.findChild<QSpinBox*>("spnWindowDays");
+        auto* perYear = dialog.findChild<QSpinBox*>("spnMaxDaysPerYear");
+        QVERIFY(inWindow && window && perYear);
+        QCOMPARE((QList<int>{inWindow->value(), window->value(), perYear->value()}),
+                 (QList<int>{0, 7, 0}));
+        QCOMPARE((QList<int>{window->minimum(), window->maximum()}), (QList<int>{1, 366}));
+        QCOMPARE(inWindow->minimum(), 0);
+        QCOMPARE(perYear->minimum(), 0);
+        QVERIFY(sk::test::showActive(&dialog));
+        tabs->setCurrentIndex(1);
+        inWindow->setValue(3);
+        window->setValue(999); // held to its range
+        perYear->setValue(42);
+        dialog.findChild<QPushButton*>(close == "ok" ? "cmdOK" : "cmdCancel")->click();
+        QStringList rules;
+        for (const QString& setting : stored(env.databasePath()))
+            if (setting.startsWith("Visitor"))
+                rules.append(setting);
+        QCOMPARE(rules, after);
+    }
+
+    // A read-only file shows the building's rules it holds; OK says nothing was saved.
+    void aReadOnlyFileShowsTheRules()
+    {
+        SK_RUN_AS_NOBODY_IF_ROOT();
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        QCOMPARE(execSql(env.databasePath(),
+                         "INSERT INTO BuildingSettings VALUES ('VisitorMaxDaysInWindow', '3'), "
+                         "('VisitorWindowDays', '14'), ('VisitorMaxDaysPerYear', '42')"),
+                 QString());
+        QVERIFY(::chmod(QFile::encodeName(env.databasePath()).constData(), 0444) == 0);
+        const QByteArray before = sk::test::readFile(env.databasePath());
+        frmOptions dialog;
+        dialog.load();
+        QList<int> shownRules;
+        for (const char* name : {"spnMaxDaysInWindow", "spnWindowDays", "spnMaxDaysPerYear"})
+            shownRules.append(dialog.findChild<QSpinBox*>(name)->value());
+        QCOMPARE(shownRules, (QList<int>{3, 14, 42}));
+        QVERIFY(sk::test::showActive(&dialog));
+        dialog.findChild<QSpinBox*>("spnMaxDaysPerYear")->setValue(40);
+        dialog.findChild<QPushButton*>("cmdOK")->click();
+        const QList<MessageBox::Shown> messages = MessageBox::shownMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.endsWith(" is read-only, so nothing was saved."),
+                 qPrintable(messages[0].text));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(sk::test::readFile(env.databasePath()), before);
+    }
+
     void newCommandsOfferedByCustomize()
     {
         sk::test::TestEnv env;

@@ -7,7 +7,7 @@
 
 #include "data/Database.h"
 #include "data/VisitorHours.h"
-#include "data/VisitorLimits.h"
+#include "data/VisitorRules.h"
 #include "data/VisitorStatistics.h"
 #include "data/VisitorStatisticsSql.h"
 
@@ -283,16 +283,15 @@ private slots:
         compareWithDirect(figuresOf(from, to), direct(env.databasePath(), from, to));
 
         // With limits, the plates over them are counted in the same reading as the rest: the
-        // same count as the visits read for them alone, and the other figures unchanged.
+        // same count as the visitor rules' own counting, and the other figures unchanged.
         const auto connection = std::make_shared<sk::Connection>();
         connection->setConnectionString(db::connectionString());
         connection->setRequiredSchema(db::requiredSchema());
         connection->open();
         const QDate first = QDate::fromString(from, Qt::ISODate);
         const QDate last = QDate::fromString(to, Qt::ISODate);
-        for (const db::VisitorLimits limits :
-             {db::VisitorLimits{2, 7, 0}, db::VisitorLimits{0, 7, 40},
-              db::VisitorLimits{3, 30, 60}}) {
+        for (const db::VisitorRules limits :
+             {db::VisitorRules{2, 7, 0}, db::VisitorRules{0, 7, 40}, db::VisitorRules{3, 30, 60}}) {
             const db::VisitorFigures f = db::visitorFigures(*connection, first, last, limits);
             QVERIFY(f.platesOverLimit.has_value());
             QCOMPARE(*f.platesOverLimit,
@@ -512,7 +511,7 @@ private slots:
         QCOMPARE(f.platesOverLimit.value_or(0), qint64(over));
     }
 
-    // Settings that are not numbers in range set no limit.
+    // Settings that are not numbers in range set no limit: no row for the plates over one.
     void unreadableLimitsAreNone_data()
     {
         QTest::addColumn<QString>("value");
@@ -532,8 +531,9 @@ private slots:
                                                             "('VisitorMaxDaysPerYear', '%1')")
                                                  .arg(value)),
                  QString());
-        db::openConnection();
-        QVERIFY(!db::readVisitorLimits(*db::dbConnection).anyLimit());
+        db::VisitorStatistics statistics;
+        statistics.setPeriod(QDate(2024, 1, 1), QDate(2024, 12, 31));
+        QVERIFY(!statistics.figures().platesOverLimit);
     }
 
     void timeStepByLength_data()

@@ -1,4 +1,5 @@
 #include "PdfText.h"
+#include "Previews.h"
 #include "TestEnv.h"
 #include "VisitorTestData.h"
 
@@ -11,21 +12,11 @@
 #include <sqlite3.h>
 
 using sk::MessageBox;
+using sk::test::openPreviews;
 using sk::test::Tenant;
 namespace db = sk::db;
 
 namespace {
-QList<sk::report::PreviewWindow*> openPreviews()
-{
-    QList<sk::report::PreviewWindow*> found;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* preview = qobject_cast<sk::report::PreviewWindow*>(w);
-        if (preview && preview->isVisible())
-            found.append(preview);
-    }
-    return found;
-}
-
 // Saves the open report through its own Save as PDF and reads it back, page by page.
 QStringList savedPages(sk::report::PreviewWindow* report, const QString& path)
 {
