@@ -46,6 +46,17 @@ int mostDaysEnding(const std::vector<qint64>& days, int length, qint64 from, qin
     return most;
 }
 
+// Whether more than `most` of them fall within `length` days ending on a day from `from` to
+// `to`: mostDaysEnding's question, answered at the first such day.
+bool overOnAnyDay(const std::vector<qint64>& days, int length, int most, qint64 from, qint64 to)
+{
+    if (daysEnding(days, length, from) > most)
+        return true;
+    return std::any_of(days.begin(), days.end(), [&](qint64 day) {
+        return day > from && day <= to && daysEnding(days, length, day) > most;
+    });
+}
+
 void sortDistinct(std::vector<qint64>& days)
 {
     std::sort(days.begin(), days.end());
@@ -344,9 +355,9 @@ bool isOverLimit(std::vector<qint64>& days, const VisitorRules& rules, const QDa
     const qint64 start = from.toJulianDay();
     const qint64 end = to.toJulianDay();
     return (rules.maxDaysInWindow > 0 &&
-            mostDaysEnding(days, rules.windowDays, start, end) > rules.maxDaysInWindow) ||
+            overOnAnyDay(days, rules.windowDays, rules.maxDaysInWindow, start, end)) ||
            (rules.maxDaysPerYear > 0 &&
-            mostDaysEnding(days, kYearDays, start, end) > rules.maxDaysPerYear);
+            overOnAnyDay(days, kYearDays, rules.maxDaysPerYear, start, end));
 }
 
 int countPlatesOverLimit(Connection& connection, const VisitorRules& rules, const QDate& from,
