@@ -69,6 +69,20 @@ for _ in $(seq 1 50); do [[ -s "$E2E_TMP/page.png" ]] && break; sleep 0.1; done
 [[ $(head -c 4 "$E2E_TMP/page.png" | tail -c 3) == PNG ]] || fail "no picture saved"
 e2e_log "page saved as a picture"
 
+# Alt+S again, a name ending in .pdf: the page as a document, its table's text in it.
+e2e_focus "$stats"
+e2e_key alt+s
+e2e_wait_window "$pid" '^Save Visitor Statistics$' >/dev/null || fail "Alt+S opened no chooser"
+e2e_type "$E2E_TMP/page.pdf"
+e2e_key Return
+e2e_wait_gone "$pid" '^Save Visitor Statistics$' || fail "the chooser stayed open"
+for _ in $(seq 1 50); do [[ -s "$E2E_TMP/page.pdf" ]] && break; sleep 0.1; done
+text=$(pdftotext "$E2E_TMP/page.pdf" - 2>/dev/null || true)
+[[ "$text" == *"Busiest hour"* && "$text" == *"Visits per month"* ]] ||
+    fail "the document lacks the table or the charts: $text"
+if [[ -n "${E2E_SHOTS:-}" ]]; then cp "$E2E_TMP/page.pdf" "$E2E_SHOTS/statistics.pdf"; fi
+e2e_log "page saved as a document"
+
 e2e_focus "$stats"
 e2e_key Escape
 e2e_wait_gone "$pid" '^Visitor Statistics$' || fail "Esc did not close the window"
