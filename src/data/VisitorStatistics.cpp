@@ -142,9 +142,12 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
     };
     std::unordered_map<std::string_view, size_t> suiteOfSpelling;
     struct Spelling {
-        qint64 visits = 0;        // in the period
-        std::vector<qint64> days; // of every visit read, when counting
+        qint64 visits = 0; // in the period
+        int index = 0;     // in the order first read
     };
+    // When counting, each visit's spelling and day, sorted by plate once read: one array
+    // instead of an array growing for each plate.
+    std::vector<std::pair<int, int>> visitDays;
     std::unordered_map<std::string_view, Spelling> spellings; // by plate, as logged
     spellings.reserve(size_t(std::min<qint64>(f.visits / 4, 1 << 18)));
     Query query(connection, statsql::suitesAndPlates());
@@ -175,13 +178,13 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
         const std::string_view raw(plate.data(), size_t(plate.size()));
         auto known = spellings.find(raw);
         if (known == spellings.end())
-            known = spellings.emplace(keep(plate), Spelling()).first;
+            known = spellings.emplace(keep(plate), Spelling{0, int(spellings.size())}).first;
         Spelling& spelling = known->second;
         spelling.visits += inPeriod ? 1 : 0;
         if (counting) {
             const QDate date = isoDate(query.utf8(2));
             if (date.isValid())
-                spelling.days.push_back(date.toJulianDay());
+                visitDays.emplace_back(spelling.index, int(date.toJulianDay()));
         }
     }
 
@@ -202,15 +205,20 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
         qint64 visits = 0;         // in the period
         std::string_view spelling; // the one logged most often
         qint64 spellingVisits = 0;
-        std::vector<qint64> days;
+        int index = 0; // in the order first keyed
     };
     std::unordered_map<std::string, Plate> byKey; // by plates::plateKey, in UTF-8
     byKey.reserve(spellings.size());
+    std::vector<int> plateOfSpelling(spellings.size(), -1); // -1: no plate
     for (auto& [spelling, read] : spellings) {
         const std::string key = plateKeyUtf8(spelling);
         if (key.empty())
             continue;
-        Plate& plate = byKey[key];
+        const auto [entry, added] = byKey.try_emplace(key);
+        Plate& plate = entry->second;
+        if (added)
+            plate.index = int(byKey.size()) - 1;
+        plateOfSpelling[size_t(read.index)] = plate.index;
         const qint64 visits = read.visits;
         plate.visits += visits;
         if (visits > 0 && (visits > plate.spellingVisits ||
@@ -218,15 +226,22 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
             plate.spelling = spelling;
             plate.spellingVisits = visits;
         }
-        if (plate.days.empty())
-            plate.days = std::move(read.days);
-        else
-            plate.days.insert(plate.days.end(), read.days.begin(), read.days.end());
     }
     if (counting) {
-        f.platesOverLimit = std::count_if(byKey.begin(), byKey.end(), [&](auto& entry) {
-            return isOverLimit(entry.second.days, rules, f.from, f.to);
-        });
+        for (auto& [spelling, day] : visitDays)
+            spelling = plateOfSpelling[size_t(spelling)];
+        std::sort(visitDays.begin(), visitDays.end());
+        qint64 over = 0;
+        std::vector<qint64> days;
+        for (auto it = visitDays.begin(); it != visitDays.end();) {
+            const int plate = it->first;
+            days.clear();
+            for (; it != visitDays.end() && it->first == plate; ++it)
+                days.push_back(it->second);
+            if (plate >= 0 && isOverLimit(days, rules, f.from, f.to))
+                ++over;
+        }
+        f.platesOverLimit = over;
     }
 
     // Plates seen only before the period, for the limits, are not of it.
