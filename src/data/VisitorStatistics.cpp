@@ -2,7 +2,6 @@
 
 #include "data/BuildingSettings.h"
 #include "data/Database.h"
-#include "data/PlateKey.h"
 #include "data/StoredText.h"
 #include "data/VisitorHours.h"
 #include "data/VisitorStatisticsSql.h"
