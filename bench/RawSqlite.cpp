@@ -285,6 +285,22 @@ void RawSqlite::insertVisitor(const std::array<std::string, 7>& fields)
         throw std::runtime_error(std::string("insert failed: ") + sqlite3_errmsg(m_db));
 }
 
+long long RawSqlite::rows(const std::string& sql, const std::vector<std::string>& parameters)
+{
+    sqlite3_stmt* s = statement(sql);
+    for (size_t i = 0; i < parameters.size(); ++i)
+        bindText(s, int(i + 1), parameters[i]);
+    long long n = 0;
+    m_row.resize(size_t(sqlite3_column_count(s)));
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int column = 0; column < int(m_row.size()); ++column)
+            m_row[size_t(column)] = text(s, column);
+        ++n;
+    }
+    done(s);
+    return n;
+}
+
 void RawSqlite::execute(const std::string& sql)
 {
     char* message = nullptr;

@@ -50,6 +50,9 @@ public:
     int tenantReportRows();
     void insertTenant(const std::array<std::string, 18>& fields);
     void insertVisitor(const std::array<std::string, 7>& fields);
+    // Every row of a query with its parameters bound as texts (?1, ?2, ...) and every column
+    // read; returns the number of rows.
+    long long rows(const std::string& sql, const std::vector<std::string>& parameters);
     // Statements without results (BEGIN, COMMIT).
     void execute(const std::string& sql);
 

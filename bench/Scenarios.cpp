@@ -19,6 +19,8 @@
 #include "data/Vehicles.h"
 #include "data/VisitorPlates.h"
 #include "data/VisitorRules.h"
+#include "data/VisitorStatistics.h"
+#include "data/VisitorStatisticsSql.h"
 #include "platform/AppPaths.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -36,6 +38,7 @@
 #include "visitors/frmFindVehicle.h"
 #include "visitors/frmVisitorParkingAdd.h"
 #include "visitors/frmVisitorParkingSearch.h"
+#include "visitors/frmVisitorStatistics.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -44,10 +47,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -1099,6 +1105,92 @@ void findVehicle(Context& c)
     dialog.reject();
 }
 
+// Whether every one of the widgets was painted since `reset`.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QList<QWidget*>& widgets) : m_widgets(widgets)
+    {
+        for (QWidget* w : m_widgets)
+            w->installEventFilter(this);
+    }
+    void reset() { m_painted.clear(); }
+    bool allPainted() const { return m_painted.size() == m_widgets.size(); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.insert(watched);
+        return false;
+    }
+
+private:
+    QList<QWidget*> m_widgets;
+    QSet<QObject*> m_painted;
+};
+
+void statistics(Context& c)
+{
+    frmVisitorStatistics dialog;
+    if (!dialog.load())
+        fail("Visitor Statistics did not load");
+    dialog.resize(1200, 800);
+    dialog.show();
+    settle();
+    QList<QWidget*> views;
+    for (const char* name : {"chtOverTime", "chtWeekdayHour", "chtSuites", "chtPlates"})
+        views.append(child<QGraphicsView>(&dialog, name)->viewport());
+    views.append(child<QTableWidget>(&dialog, "tblSummary")->viewport());
+    PaintWatch painted(views);
+
+    RawSqlite raw(c.databasePath);
+    // The file's data ends on 2024-12-31: its last twelve months, and all of it.
+    const struct {
+        const char* metric;
+        QDate from;
+        QDate to;
+    } periods[] = {
+        {"statistics.12_months", QDate(2024, 1, 1), QDate(2024, 12, 31)},
+        {"statistics.all", QDate(2015, 1, 1), QDate(2024, 12, 31)},
+    };
+    for (const auto& p : periods) {
+        // The same aggregate queries straight through SQLite, plan and all.
+        const std::string first = p.from.toString(Qt::ISODate).toStdString();
+        const std::string last = p.to.toString(Qt::ISODate).toStdString();
+        const auto rawQueries = [&] {
+            const auto start = Clock::now();
+            raw.rows(sk::db::statsql::hoursFromSummary().toStdString(), {first, last});
+            raw.rows(sk::db::statsql::suitesAndPlates().toStdString(), {first, last});
+            return millisecondsSince(start);
+        };
+        // The operator's wait: the period changed until the table and every chart are painted.
+        measure(std::string(p.metric) + ".wait", c.policy, [&] {
+            painted.reset();
+            const auto start = Clock::now();
+            dialog.setPeriod(p.from, p.to);
+            while (!painted.allPainted())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            return millisecondsSince(start);
+        });
+        if (dialog.statistics().figures().visits <= 0)
+            fail("no visits in the period");
+        printValue(p.metric, "visits", double(dialog.statistics().figures().visits));
+        // The figures alone, beside the raw queries.
+        measure(
+            p.metric, c.policy,
+            [&] {
+                const auto start = Clock::now();
+                const std::shared_ptr<sk::Connection> connection = sk::db::openDataFile();
+                {
+                    sk::ReadTransaction reading(connection);
+                    sk::db::visitorFigures(*connection, p.from, p.to);
+                }
+                connection->close();
+                return millisecondsSince(start);
+            },
+            rawQueries);
+    }
+    dialog.reject();
+}
+
 // The search alone against the plainest way to do its work, in a process of its own: the
 // scan's copy of the plates would count in Find Vehicle's peak memory.
 void findVehicleScan(Context& c)
@@ -1451,6 +1543,7 @@ const std::vector<Scenario>& scenarios()
         {"find_vehicle", "Find Vehicle", findVehicle, false},
         {"find_vehicle_scan", "Find Vehicle's search and a linear scan", findVehicleScan, false},
         {"plate_summary", "The visitor plate summary", plateSummary, true, true},
+        {"statistics", "Visitor Statistics", statistics, false},
         {"visitor_rules", "Visitor rules: the notice and the over-limit report", visitorRules,
          true},
     };

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
+    # Charts' CMake package needs OpenGL's, which Debian 12 ships apart from qt6-base-dev.
+    qt6-charts-dev libqt6opengl6-dev
     libqt6sql6-sqlite libsqlite3-dev sqlite3
     postgresql libpq-dev
     fonts-liberation2 fontconfig

@@ -169,6 +169,25 @@ QPixmap findVehicle()
     return pm;
 }
 
+// Three bars of a chart on its axes.
+QPixmap visitorStatistics()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(30, 30, 30), 1.5));
+    p.drawLine(QPointF(3, 3), QPointF(3, 29));
+    p.drawLine(QPointF(3, 29), QPointF(30, 29));
+    const QColor colours[] = {QColor(70, 120, 200), QColor(190, 40, 40), QColor(70, 120, 200)};
+    const qreal heights[] = {12, 22, 16};
+    p.setPen(QPen(QColor(30, 30, 30), 1));
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(colours[i]);
+        p.drawRect(QRectF(6.5 + i * 8, 28.5 - heights[i], 6, heights[i]));
+    }
+    return pm;
+}
+
 // A sheet of rows with a green arrow going into it (import) or out of it (export).
 QPixmap sheetWithArrow(bool inward)
 {
@@ -222,11 +241,12 @@ QPixmap overLimitReport()
 
 QStringList toolbarPictureKeys()
 {
-    return {QStringLiteral("SearchVisitor"), QStringLiteral("AddVisitor"),
-            QStringLiteral("Tenant"),        QStringLiteral("GetHelp"),
-            QStringLiteral("RestoreData"),   QStringLiteral("Options"),
-            QStringLiteral("FindVehicle"),   QStringLiteral("Import"),
-            QStringLiteral("Export"),        QStringLiteral("OverLimitReport")};
+    return {QStringLiteral("SearchVisitor"),    QStringLiteral("AddVisitor"),
+            QStringLiteral("Tenant"),           QStringLiteral("GetHelp"),
+            QStringLiteral("RestoreData"),      QStringLiteral("Options"),
+            QStringLiteral("FindVehicle"),      QStringLiteral("Import"),
+            QStringLiteral("Export"),           QStringLiteral("OverLimitReport"),
+            QStringLiteral("VisitorStatistics")};
 }
 
 QPixmap toolbarPicture(const QString& key)
@@ -251,6 +271,8 @@ QPixmap toolbarPicture(const QString& key)
         return findVehicle();
     if (key == QLatin1String("OverLimitReport"))
         return overLimitReport();
+    if (key == QLatin1String("VisitorStatistics"))
+        return visitorStatistics();
     return {};
 }
 

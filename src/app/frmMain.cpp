@@ -54,6 +54,7 @@ constexpr ButtonDesign kButtons[] = {
     {"FindVehicle", "Find Vehicle", "Find a Vehicle by Any Part of Its Plate", "FindVehicle"},
     {"OverLimitReport", "Over-Limit Report", "Plates over the Visitor Parking Limits",
      "OverLimitReport"},
+    {"VisitorStatistics", "Statistics", "Visitor Statistics", "VisitorStatistics"},
 };
 // How long a backup made is announced in the status bar; a failure stays.
 constexpr int kBackupMadeMessageMs = 15000;
@@ -146,6 +147,8 @@ void frmMain::connectMenus()
             [this] { sk::commands::showFindVehicle(this); });
     connect(ui->mnuVisitorOverLimitReport, &QAction::triggered, this,
             &frmMain::ShowOverLimitReport);
+    connect(ui->mnuVisitorStatistics, &QAction::triggered, this,
+            [this] { sk::commands::showVisitorStatistics(this); });
     connect(ui->mnuTenantsSearch, &QAction::triggered, this,
             [this] { sk::commands::showTenantSearch(this); });
     connect(ui->mnuTenantsAdd, &QAction::triggered, this,
@@ -320,6 +323,8 @@ void frmMain::dispatchToolbarKey(const QString& key)
         sk::commands::showFindVehicle(this);
     else if (key == QLatin1String("OverLimitReport"))
         ShowOverLimitReport();
+    else if (key == QLatin1String("VisitorStatistics"))
+        sk::commands::showVisitorStatistics(this);
 }
 
 // ---- Status bar ------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "data/SchemaUpgrade.h"
 
+#include "data/VisitorHours.h"
 #include "data/VisitorPlates.h"
 #include "platform/DbError.h"
 #include "platform/Query.h"
@@ -48,6 +49,12 @@ constexpr Step kSteps[] = {
      "    Name  TEXT NOT NULL PRIMARY KEY,\n"
      "    Value TEXT NOT NULL\n"
      ")"},
+    // The statistics read the suites and plates of a period's visits: this index holds them
+    // in date order, so the period is read from it alone, not visit by visit.
+    {"index", "VisitByDateSuitePlate",
+     "CREATE INDEX VisitByDateSuitePlate ON VisitorParking (VisitorParkingDate COLLATE NOCASE,\n"
+     "                                                      TenantSuiteNo, "
+     "VisitorParkingVehPlateNo)"},
 };
 
 // The steps whose object the file lacks.
@@ -75,6 +82,8 @@ QStringList missingUpgrades(Connection& connection)
         missing.append(QString::fromLatin1(step->name));
     if (!hasVisitorPlates(connection))
         missing.append(VisitorPlateTable);
+    if (!hasVisitorHours(connection))
+        missing.append(VisitorHourTable);
     return missing;
 }
 
@@ -102,6 +111,8 @@ Connection::UpgradeResult upgradeSchema(Connection& connection)
             Query(connection, QString::fromLatin1(step->sql)).run();
         if (!hasVisitorPlates(connection))
             addVisitorPlates(connection);
+        if (!hasVisitorHours(connection))
+            addVisitorHours(connection);
         transaction.commit();
         return Result::Upgraded;
     } catch (const DbError&) {

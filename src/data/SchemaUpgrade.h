@@ -13,7 +13,8 @@ namespace sk::db {
 // is left as it was: it still opens, and the next opening tries again. Each step uses
 // SQLite's own functions only, so the sqlite3 tool keeps reading and writing the file.
 // Besides the steps of one statement each, it makes the visitor plate summary
-// (VisitorPlates.h), made anew, table, index and triggers, when any of them is missing.
+// (VisitorPlates.h) and the visits by hour (VisitorHours.h), each made anew, table, index
+// and triggers, when any of its parts is missing.
 Connection::UpgradeResult upgradeSchema(Connection& connection);
 // Whether the open file has every step already.
 bool isUpToDate(Connection& connection);

@@ -46,6 +46,17 @@ int mostDaysEnding(const std::vector<qint64>& days, int length, qint64 from, qin
     return most;
 }
 
+// Whether more than `most` of them fall within `length` days ending on a day from `from` to
+// `to`: mostDaysEnding's question, answered at the first such day.
+bool overOnAnyDay(const std::vector<qint64>& days, int length, int most, qint64 from, qint64 to)
+{
+    if (daysEnding(days, length, from) > most)
+        return true;
+    return std::any_of(days.begin(), days.end(), [&](qint64 day) {
+        return day > from && day <= to && daysEnding(days, length, day) > most;
+    });
+}
+
 void sortDistinct(std::vector<qint64>& days)
 {
     std::sort(days.begin(), days.end());
@@ -274,7 +285,7 @@ std::vector<OverLimitPlate> overLimit(Connection& connection, const VisitorRules
     const qint64 end = to.toJulianDay();
     const qint64 yearStart = start - kYearDays + 1;
     const PeriodVisits period =
-        readVisits(connection, start - std::max(rules.windowDays, kYearDays) + 1, end);
+        readVisits(connection, firstDayCounted(rules, from).toJulianDay(), end);
     std::vector<qint64> days;
     for (auto group = period.visits.begin(); group != period.visits.end();) {
         const auto groupEnd =
@@ -330,6 +341,23 @@ std::vector<OverLimitPlate> platesOverLimit(Connection& connection, const Visito
                                             const QDate& from, const QDate& to)
 {
     return overLimit(connection, rules, from, to, true);
+}
+
+QDate firstDayCounted(const VisitorRules& rules, const QDate& from)
+{
+    return from.addDays(1 - std::max(rules.windowDays, kYearDays));
+}
+
+bool isOverLimit(std::vector<qint64>& days, const VisitorRules& rules, const QDate& from,
+                 const QDate& to)
+{
+    sortDistinct(days);
+    const qint64 start = from.toJulianDay();
+    const qint64 end = to.toJulianDay();
+    return (rules.maxDaysInWindow > 0 &&
+            overOnAnyDay(days, rules.windowDays, rules.maxDaysInWindow, start, end)) ||
+           (rules.maxDaysPerYear > 0 &&
+            overOnAnyDay(days, kYearDays, rules.maxDaysPerYear, start, end));
 }
 
 int countPlatesOverLimit(Connection& connection, const VisitorRules& rules, const QDate& from,

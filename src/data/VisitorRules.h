@@ -90,6 +90,13 @@ std::vector<OverLimitPlate> platesOverLimit(Connection& connection, const Visito
 // How many plates that is, without reading who they visited.
 int countPlatesOverLimit(Connection& connection, const VisitorRules& rules, const QDate& from,
                          const QDate& to);
+// The same count from days already read, for a reading of its own (the statistics'): the
+// first day whose visits count for a period starting on `from`, and whether a plate with
+// these days (Julian days, in any order, repeats allowed; sorted here) is over either limit
+// on at least one day from `from` to `to`.
+QDate firstDayCounted(const VisitorRules& rules, const QDate& from);
+bool isOverLimit(std::vector<qint64>& days, const VisitorRules& rules, const QDate& from,
+                 const QDate& to);
 
 // The same from the data file and the rules stored in it, in one reading of it.
 struct OverLimitListing {

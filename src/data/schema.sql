@@ -56,6 +56,10 @@ CREATE TABLE VisitorParking (
 CREATE INDEX VisitByDate      ON VisitorParking (VisitorParkingDate COLLATE NOCASE);
 CREATE INDEX VisitByPlateDate ON VisitorParking (VisitorParkingVehPlateNo COLLATE NOCASE,
                                                  VisitorParkingDate COLLATE NOCASE);
+-- The statistics read a period's suites and plates from this one alone (a file of an earlier
+-- build gets it from SchemaUpgrade.cpp, which holds the same text).
+CREATE INDEX VisitByDateSuitePlate ON VisitorParking (VisitorParkingDate COLLATE NOCASE,
+                                                      TenantSuiteNo, VisitorParkingVehPlateNo);
 
 -- Searches ignore letter case, so no two suites may differ only in case. A data file of an
 -- earlier build gets these when the program first opens it for writing (SchemaUpgrade.cpp,

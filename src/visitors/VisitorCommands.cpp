@@ -12,6 +12,7 @@
 #include "visitors/frmFindVehicle.h"
 #include "visitors/frmVisitorParkingAdd.h"
 #include "visitors/frmVisitorParkingSearch.h"
+#include "visitors/frmVisitorStatistics.h"
 
 namespace sk::commands {
 
@@ -49,6 +50,13 @@ std::optional<ChosenVehicle> chooseVehicle(QWidget* owner)
 void showVisitorAdd(QWidget* owner)
 {
     frmVisitorParkingAdd form(owner);
+    if (form.load())
+        sk::execModal(&form);
+}
+
+void showVisitorStatistics(QWidget* owner)
+{
+    frmVisitorStatistics form(owner);
     if (form.load())
         sk::execModal(&form);
 }

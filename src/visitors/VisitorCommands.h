@@ -17,6 +17,7 @@ void showVisitorSearchFor(QWidget* owner, const QString& plate);
 // Find Vehicle: the vehicle the operator chose to open, if any. Opening it is the caller's.
 std::optional<ChosenVehicle> chooseVehicle(QWidget* owner);
 void showVisitorAdd(QWidget* owner);
+void showVisitorStatistics(QWidget* owner);
 // The report opens in a preview window of its own, which belongs to no window.
 void showTenantReport(QWidget* owner);
 // The plates over the building's visitor limits as of the day, in a preview window of its

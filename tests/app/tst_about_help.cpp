@@ -160,8 +160,8 @@ private slots:
         for (const char* page :
              {"index.html", "getting-started.html", "main-window.html", "tenant-add.html",
               "tenant-records.html", "tenant-search.html", "visitor-add.html",
-              "visitor-search.html", "find-vehicle.html", "reports.html", "backup.html",
-              "restore.html", "options.html", "moving-data.html"})
+              "visitor-search.html", "find-vehicle.html", "visitor-statistics.html", "reports.html",
+              "backup.html", "restore.html", "options.html", "moving-data.html"})
             QVERIFY2(pages.contains(QLatin1String(page)), page);
         // Restoring puts a backup in place of the data file; the tool waits for the program
         // to be closed.

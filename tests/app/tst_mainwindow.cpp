@@ -87,6 +87,7 @@ private slots:
             {"mnuVisitorSearch", "Sear&ch...", "Ctrl+V"},
             {"mnuVisitorAdd", "A&dd...", ""},
             {"mnuVisitorFindVehicle", "Find &Vehicle...", "Ctrl+F"},
+            {"mnuVisitorStatistics", "S&tatistics...", ""},
             {"mnuTenantsSearch", "Sea&rch...", "Ctrl+T"},
             {"mnuTenantsAdd", "Ad&d...", "Ctrl+A"},
             {"mnuTenantsRecords", "Records &View All", ""},
@@ -122,10 +123,10 @@ private slots:
             (QStringList{"mnuFileBackupDatabase", "mnuFileRestoreData", "mnuFileOptions",
                          "mnuFileTransferSep", "mnuFileImportTenants", "mnuFileExportTenants",
                          "mnuFileExportVisitorLog", "mnuFileSep", "FileToolbar", "mnuFileExit"}));
-        QCOMPARE(
-            names("mnuVisitor"),
-            (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd", "mnuVisitorSep1",
-                         "mnuVisitorFindVehicle", "mnuVisitorSep2", "mnuVisitorOverLimitReport"}));
+        QCOMPARE(names("mnuVisitor"),
+                 (QStringList{"mnuVisitorSearch", "mnuVisitorSep", "mnuVisitorAdd",
+                              "mnuVisitorSep1", "mnuVisitorFindVehicle", "mnuVisitorSep2",
+                              "mnuVisitorOverLimitReport", "mnuVisitorStatistics"}));
         QCOMPARE(names("mnuTenants"),
                  (QStringList{"mnuTenantsSearch", "mnuTenantsAdd", "mnuTenantsSep",
                               "mnuTenantsRecords", "mnuTenantsReports"}));
@@ -167,21 +168,37 @@ private slots:
         QVERIFY(image("AddVisitor") != image("SearchVisitor"));
     }
 
-    // Find Vehicle is not on the designed toolbar; the Customize dialog offers it, and placed
-    // on the bar it opens Find Vehicle.
+    // Commands added since are not on the designed toolbar; the Customize dialog offers them,
+    // and placed on the bar each opens its window.
+    void findVehicleOfferedByCustomize_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("Find Vehicle") << "FindVehicle"
+                                      << "Find Vehicle"
+                                      << "Find Vehicle";
+        QTest::newRow("Statistics") << "VisitorStatistics"
+                                    << "Statistics"
+                                    << "Visitor Statistics";
+    }
+
     void findVehicleOfferedByCustomize()
     {
+        QFETCH(QString, key);
+        QFETCH(QString, caption);
+        QFETCH(QString, opens);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         frmMain w;
-        QVERIFY(!frmMain::designedToolbarLayout().contains("FindVehicle"));
+        QVERIFY(!frmMain::designedToolbarLayout().contains(key));
         const QStringList offered = sk::test::offeredByCustomize(env, w);
-        QVERIFY2(offered.contains("Find Vehicle"), qPrintable(offered.join(',')));
+        QVERIFY2(offered.contains(caption), qPrintable(offered.join(',')));
 
-        w.applyToolbarLayout({"FindVehicle", "-", "CallHelp"});
-        QCOMPARE(toolbarKeys(w), (QStringList{"FindVehicle", "-", "CallHelp"}));
-        QAction* button = w.toolbarAction("FindVehicle");
-        QCOMPARE(button->text(), QStringLiteral("Find Vehicle"));
+        w.applyToolbarLayout({key, "-", "CallHelp"});
+        QCOMPARE(toolbarKeys(w), (QStringList{key, "-", "CallHelp"}));
+        QAction* button = w.toolbarAction(key);
+        QCOMPARE(button->text(), caption);
         QVERIFY(!button->icon().isNull());
         QVERIFY(button->icon().pixmap(32).toImage() !=
                 w.toolbarAction("SearchVisitor")->icon().pixmap(32).toImage());
@@ -194,7 +211,7 @@ private slots:
             qobject_cast<QToolButton*>(w.findChild<QToolBar*>("tbrMain")->widgetForAction(button));
         QVERIFY(onBar);
         onBar->click();
-        QCOMPARE(titles, QStringList{"Find Vehicle"});
+        QCOMPARE(titles, QStringList{opens});
     }
 
     void statusBarPanelsAndMargins()
