@@ -1,6 +1,7 @@
 // stallkeeper-cli migrate against the test server: a data file moved onto the server and
 // back comes out row for row the same, keys included; a target holding anything is refused
 // and left alone; a copy that fails half-way leaves nothing behind.
+#include "CliRun.h"
 #include "TestFiles.h"
 #include "TestPg.h"
 #include "TestSql.h"
@@ -24,29 +25,6 @@ using sk::test::querySql;
 using sk::test::readFile;
 
 namespace {
-
-struct Run {
-    int exit = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(SK_CLI, arguments);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "timed out";
-        return run;
-    }
-    run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // A new, empty database on the test server, and its URI.
 QString freshDatabase(const QString& name)
@@ -127,6 +105,8 @@ QStringList contentOf(const QString& path)
     all << rowsOf(path, "VisitorPlate",
                   {"PlateSpelling", "VisitCount", "LastDate", "LastTime", "LastSuite", "LastVisit"},
                   "PlateSpelling");
+    all << rowsOf(path, "VisitorHour", {"VisitDate", "VisitHour", "VisitCount", "TicketCount"},
+                  "VisitDate, VisitHour");
     all << querySql(path, "SELECT name, seq FROM sqlite_sequence WHERE name IN ('TenantTable', "
                           "'VisitorParking') ORDER BY name");
     return all;
