@@ -11,7 +11,7 @@ std::unique_ptr<dbfile::NewDatabase> makeDataFile(const QString& target, const Q
 {
     auto file = std::make_unique<dbfile::NewDatabase>(target, schema);
     if (!file->ok())
-        throw DbError(kCannotOpen, file->failure());
+        throw DbError(kInvalidArgument, file->failure());
     Connection connection;
     connection.setConnectionString(QStringLiteral("Data Source=") + file->path());
     connection.setRequiredSchema(requiredSchema());
@@ -20,8 +20,8 @@ std::unique_ptr<dbfile::NewDatabase> makeDataFile(const QString& target, const Q
     const QStringList missing = missingUpgrades(connection);
     connection.close();
     if (!missing.isEmpty())
-        throw DbError(kCannotOpen, QStringLiteral("the new file could not get %1")
-                                       .arg(missing.join(QStringLiteral(", "))));
+        throw DbError(kInvalidArgument, QStringLiteral("the new file could not get %1")
+                                            .arg(missing.join(QStringLiteral(", "))));
     return file;
 }
 

@@ -14,7 +14,7 @@ QByteArray dataFileSchema();
 
 // A new data file under a temporary name beside `target`: the schema's statements, then every
 // upgrade step (SchemaUpgrade.h), so that it holds what the program adds to older files.
-// Throws DbError (kCannotOpen when the file cannot be made); commit() gives it its name.
+// Throws DbError when it cannot be made; commit() gives it its name.
 std::unique_ptr<dbfile::NewDatabase> makeDataFile(const QString& target,
                                                   const QByteArray& schema = dataFileSchema());
 

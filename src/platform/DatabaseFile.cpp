@@ -479,6 +479,15 @@ NewDatabase::NewDatabase(const QString& target, const QByteArray& script)
         m_failure = d->partial->error();
         return;
     }
+    // Made private, as every partial file is; a new database is any new file, readable as
+    // the creator's umask says (the build's empty file is copied by other users).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(d->partial->fd(), 0666 & ~mask) != 0) {
+        m_failure = QStringLiteral("the new file %1 could not be made: %2")
+                        .arg(QDir::toNativeSeparators(d->partial->path()), errnoText(errno));
+        return;
+    }
     // The partial file is there and empty, which SQLite takes for an empty database.
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(encoded(d->partial->path()).constData(), &db, SQLITE_OPEN_READWRITE,

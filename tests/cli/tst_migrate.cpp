@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using sk::PgConnection;
 using sk::test::execSql;
 using sk::test::folderEntries;
@@ -166,6 +168,7 @@ private slots:
     void roundTripKeepsEveryRow()
     {
         QFETCH(QString, content);
+        const mode_t mask = ::umask(022);
         QTemporaryDir folder;
         const QString original = newDataFile(folder.path());
         if (!content.isEmpty())
@@ -185,6 +188,9 @@ private slots:
         QCOMPARE(from.err, QString());
         QCOMPARE(from.exit, 0);
         QCOMPARE(folderEntries(QFileInfo(copy).path()), QStringList{"SK.mdb"});
+        // As any new file: not the private mode of its temporary name.
+        QCOMPARE(QFileInfo(copy).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::ReadGroup | QFile::ReadOther);
 
         const QStringList expected = contentOf(original);
         QVERIFY(!expected.join('\n').contains("error:"));
@@ -198,6 +204,7 @@ private slots:
         // The new file passes the tool's own check.
         const Run check = cli({"check", "--data", copy});
         QCOMPARE(check.exit, 0);
+        ::umask(mask);
     }
 
     // A file of an earlier build, without the settings and the plate summary, that may only
@@ -452,6 +459,21 @@ private slots:
         QCOMPARE(run.out, QString());
         QCOMPARE(folderEntries(folder.path()), entries); // no partial file left
         QCOMPARE(readFile(file), before);
+    }
+
+    // The server is there; the folder the file was to go to is not.
+    void newFileInAMissingFolder()
+    {
+        QTemporaryDir folder;
+        const QString source = newDataFile(folder.path(), "source.mdb");
+        const QString uri = freshDatabase("migrate_no_folder");
+        QCOMPARE(cli({"migrate", "--to", uri, "--data", source}).exit, 0);
+        const Run run = cli(
+            {"migrate", "--from", uri, "--data", QDir(folder.path()).filePath("missing/SK.mdb")});
+        QCOMPARE(run.exit, 1);
+        QVERIFY2(run.err.startsWith("stallkeeper-cli migrate: cannot create a file in "),
+                 qPrintable(run.err));
+        QCOMPARE(folderEntries(folder.path()), QStringList{"source.mdb"});
     }
 
     void unreachableOrForeignDatabase_data()
