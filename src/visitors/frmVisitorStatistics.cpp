@@ -19,6 +19,8 @@
 #include <QPdfWriter>
 #include <QStandardPaths>
 
+#include <cmath>
+
 namespace db = sk::db;
 namespace charts = sk::visitors::charts;
 
@@ -213,15 +215,24 @@ bool frmVisitorStatistics::saveTo(const QString& chosen)
     if (suffix == QLatin1String("pdf")) {
         QPdfWriter pdf(path);
         pdf.setPageOrientation(QPageLayout::Landscape);
-        pdf.setResolution(144);
         pdf.setTitle(windowTitle());
+        // The page fits the paper by the document's resolution: one widget pixel per dot.
+        const QSizeF inches = pdf.pageLayout().paintRect(QPageLayout::Inch).size();
+        pdf.setResolution(int(
+            std::ceil(std::max(page->width() / inches.width(), page->height() / inches.height()))));
         QPainter painter;
         if (painter.begin(&pdf)) {
-            const QRect area = painter.viewport();
-            const qreal scale = std::min(qreal(area.width()) / page->width(),
-                                         qreal(area.height()) / page->height());
-            painter.scale(scale, scale);
             page->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            // A chart view painting into a document drops its legend's markers and all but
+            // the first entry: each chart's scene is drawn again over it, directly.
+            for (QChartView* view :
+                 {ui->chtOverTime, ui->chtWeekdayHour, ui->chtSuites, ui->chtPlates}) {
+                const QRect target(view->mapTo(page, QPoint()), view->size());
+                painter.fillRect(target, view->backgroundBrush().style() == Qt::NoBrush
+                                             ? view->palette().window()
+                                             : view->backgroundBrush());
+                view->scene()->render(&painter, target, view->sceneRect());
+            }
             saved = painter.end();
         }
     } else {

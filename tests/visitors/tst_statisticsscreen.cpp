@@ -16,19 +16,25 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QImage>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChartView>
 #include <QtCharts/QHorizontalBarSeries>
+#include <QtCharts/QLegend>
 #include <QtCharts/QStackedBarSeries>
 
 namespace db = sk::db;
 namespace charts = sk::visitors::charts;
 using sk::test::execSql;
 using sk::test::querySql;
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -372,11 +378,79 @@ private slots:
             const QString text = sk::test::pdfPages(folder + u'/' + written).join(u'\n');
             QVERIFY2(text.contains(QLatin1String("Busiest day")), qPrintable(text));
             QVERIFY(text.contains(QLatin1String("Visits per day")));
+            // Every legend entry, not only each legend's first.
+            const QStringList legends = sk::visitors::charts::hourBandNames()
+                                        << sk::visitors::charts::kTickets
+                                        << sk::visitors::charts::kOtherVisits;
+            for (const QString& entry : legends)
+                QVERIFY2(text.contains(entry), qPrintable(entry + QLatin1Char('\n') + text));
         } else {
             const QImage image = QImage::fromData(bytes, "PNG");
             // The whole page: the period, the table and the charts, buttons apart.
             QCOMPARE(image.size() / image.devicePixelRatio(),
                      sk::test::child<QWidget>(&form, "fraPage")->size());
+        }
+    }
+
+    // The document shows every legend entry's marker where the screen shows it: a chart's
+    // legend drawn through the view's own painting kept only its first entry's text.
+    void pdfDrawsEveryLegendMarker()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        QCOMPARE(execSql(env.databasePath(), seed()), QString());
+        frmVisitorStatistics form;
+        QVERIFY(form.load());
+        form.setPeriod(QDate(2024, 1, 1), QDate(2024, 12, 31));
+        form.resize(1200, 800);
+        QVERIFY(sk::test::showActive(&form));
+        const QString pdf = env.programFolder() + u"/stats.pdf"_s;
+        QVERIFY(form.saveTo(pdf));
+        const QString stem = env.programFolder() + u"/page"_s;
+        constexpr int dpi = 144;
+        QCOMPARE(QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, QString::number(dpi),
+                                                   u"-singlefile"_s, pdf, stem}),
+                 0);
+        const QImage page(stem + u".png"_s);
+        QVERIFY(!page.isNull());
+        // Where the page lands: the writer's resolution fits it to the paper's printable area.
+        auto* frame = sk::test::child<QWidget>(&form, "fraPage");
+        QPdfWriter writer(env.programFolder() + u"/probe.pdf"_s);
+        writer.setPageOrientation(QPageLayout::Landscape);
+        const QRectF inches = writer.pageLayout().paintRect(QPageLayout::Inch);
+        const qreal resolution =
+            std::ceil(std::max(frame->width() / inches.width(), frame->height() / inches.height()));
+        const auto toPixels = [&](const QRectF& r) {
+            const qreal f = dpi / resolution;
+            return QRectF(inches.left() * dpi + r.left() * f, inches.top() * dpi + r.top() * f,
+                          r.width() * f, r.height() * f)
+                .toAlignedRect();
+        };
+        for (const char* name : {"chtOverTime", "chtWeekdayHour"}) {
+            auto* view = sk::test::child<QChartView>(&form, name);
+            QLegend* legend = view->chart()->legend();
+            const QPolygon onView = view->mapFromScene(legend->sceneBoundingRect());
+            const QRect area =
+                toPixels(QRectF(onView.boundingRect().translated(view->mapTo(frame, QPoint()))));
+            const auto* series =
+                qobject_cast<QAbstractBarSeries*>(view->chart()->series().value(0));
+            QVERIFY(series);
+            for (QBarSet* set : series->barSets()) {
+                int alike = 0;
+                for (int y = std::max(0, area.top());
+                     y <= std::min(page.height() - 1, area.bottom()); ++y)
+                    for (int x = std::max(0, area.left());
+                         x <= std::min(page.width() - 1, area.right()); ++x) {
+                        const QColor c = page.pixelColor(x, y);
+                        const QColor want = set->color();
+                        alike += std::abs(c.red() - want.red()) < 24 &&
+                                 std::abs(c.green() - want.green()) < 24 &&
+                                 std::abs(c.blue() - want.blue()) < 24;
+                    }
+                QVERIFY2(alike >= 20, qPrintable(QStringLiteral("%1, %2: %3 pixels")
+                                                     .arg(QLatin1String(name), set->label())
+                                                     .arg(alike)));
+            }
         }
     }
 
