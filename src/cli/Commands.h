@@ -13,6 +13,7 @@ std::unique_ptr<Command> makeBackupCommand();
 std::unique_ptr<Command> makeRestoreCommand();
 std::unique_ptr<Command> makeExportCommand();
 std::unique_ptr<Command> makeImportCommand();
+std::unique_ptr<Command> makeMigrateCommand();
 
 // Every command of the tool, in the order its --help lists them: adding a command is adding
 // it here.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -464,6 +465,63 @@ QString replaceDatabase(const QString& replacement, const QString& dataPath,
     if (!staged.commit(true))
         return staged.failure();
     return {};
+}
+
+struct NewDatabase::Private {
+    std::optional<PartialFile> partial;
+};
+
+NewDatabase::NewDatabase(const QString& target, const QByteArray& script)
+    : d(std::make_unique<Private>()), m_target(target)
+{
+    d->partial.emplace(target);
+    if (!d->partial->isOpen()) {
+        m_failure = d->partial->error();
+        return;
+    }
+    // Made private, as every partial file is; a new database is any new file, readable as
+    // the creator's umask says (the build's empty file is copied by other users).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(d->partial->fd(), 0666 & ~mask) != 0) {
+        m_failure = QStringLiteral("the new file %1 could not be made: %2")
+                        .arg(QDir::toNativeSeparators(d->partial->path()), errnoText(errno));
+        return;
+    }
+    // The partial file is there and empty, which SQLite takes for an empty database.
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(encoded(d->partial->path()).constData(), &db, SQLITE_OPEN_READWRITE,
+                             nullptr);
+    char* message = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK)
+        m_failure = QStringLiteral("the new file %1 could not be made: %2")
+                        .arg(QDir::toNativeSeparators(d->partial->path()),
+                             QString::fromUtf8(message ? message
+                                               : db    ? sqlite3_errmsg(db)
+                                                       : sqlite3_errstr(rc)));
+    sqlite3_free(message);
+    if (sqlite3_close(db) != SQLITE_OK && m_failure.isEmpty())
+        m_failure = QStringLiteral("the new file %1 could not be closed")
+                        .arg(QDir::toNativeSeparators(d->partial->path()));
+}
+
+NewDatabase::~NewDatabase() = default;
+
+QString NewDatabase::path() const
+{
+    return d->partial && d->partial->isOpen() ? d->partial->path() : QString();
+}
+
+QString NewDatabase::commit(bool replace)
+{
+    if (!ok())
+        return m_failure;
+    if (::fsync(d->partial->fd()) != 0)
+        return QStringLiteral("%1 could not be written to disk: %2")
+            .arg(QDir::toNativeSeparators(d->partial->path()), errnoText(errno));
+    return d->partial->commit(m_target, replace);
 }
 
 QStringList removeAbandonedPartials(const QString& folder,

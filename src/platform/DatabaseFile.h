@@ -74,6 +74,32 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// A new database file under a temporary name beside its target ("<target>.partial-XXXXXX"),
+// made by the statements of a script, to be filled and then given the target's name. Locked
+// while it lives, so that a cleanup never takes it for one a killed process left; removed
+// unless committed.
+class NewDatabase {
+public:
+    NewDatabase(const QString& target, const QByteArray& script);
+    ~NewDatabase();
+    NewDatabase(const NewDatabase&) = delete;
+    NewDatabase& operator=(const NewDatabase&) = delete;
+
+    bool ok() const { return m_failure.isEmpty(); }
+    QString failure() const { return m_failure; }
+    QString path() const;
+
+    // Synced, then takes the target's name atomically and durably. Without `replace` an
+    // existing target is left alone and the commit fails. Returns the failure, empty on success.
+    QString commit(bool replace);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    QString m_target;
+    QString m_failure;
+};
+
 // Copies the source database by SQLite's online backup, while other connections go on
 // reading and writing it, then syncs and checks the copy.
 StagedCopy stageCopy(const QString& source, const QString& target, const CopyOptions& options);

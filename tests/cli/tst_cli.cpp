@@ -1,6 +1,7 @@
 // stallkeeper-cli as scripts run it: every command's exit status, what it writes where, and
 // what it leaves on disk. Run as a separate process, with standard input left open: a
 // command that waited for input would time out.
+#include "CliRun.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 #include "TestSql.h"
@@ -29,35 +30,6 @@ void storeData(const QString& path)
               "('2024-03-05', 'ABC123')");
     if (!error.isEmpty())
         qFatal("%s", qPrintable(error));
-}
-
-struct Run {
-    int exit = -1;
-    QString out;
-    QString err;
-    QByteArray rawOut;
-};
-
-Run cli(const QStringList& arguments, const QString& program = SK_CLI, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!input.isEmpty()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    Run run;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "timed out";
-        return run;
-    }
-    run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.rawOut = process.readAllStandardOutput();
-    run.out = QString::fromUtf8(run.rawOut);
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
 }
 
 } // namespace
