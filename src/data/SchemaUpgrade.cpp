@@ -75,6 +75,17 @@ QList<const Step*> missingSteps(Connection& connection)
 
 } // namespace
 
+bool hasSchemaObjects(Connection& connection, const QString& namePrefix, const QStringList& objects)
+{
+    qsizetype present = 0;
+    Query query(connection, QStringLiteral("SELECT type || ' ' || name FROM sqlite_master "
+                                           "WHERE name LIKE ?1 || '%'"));
+    query.bind(1, namePrefix);
+    while (query.next())
+        present += objects.contains(query.text(0), Qt::CaseInsensitive) ? 1 : 0;
+    return present == objects.size();
+}
+
 QStringList missingUpgrades(Connection& connection)
 {
     QStringList missing;

@@ -22,4 +22,9 @@ bool isUpToDate(Connection& connection);
 // What the file lacks of what upgradeSchema() adds, by name; empty when it has it all.
 QStringList missingUpgrades(Connection& connection);
 
+// Whether the open file holds every one of `objects` ("table NAME", "index NAME", "trigger
+// NAME"), all of whose names begin with `namePrefix`: a summary made of several parts.
+bool hasSchemaObjects(Connection& connection, const QString& namePrefix,
+                      const QStringList& objects);
+
 } // namespace sk::db

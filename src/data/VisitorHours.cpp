@@ -1,5 +1,6 @@
 #include "data/VisitorHours.h"
 
+#include "data/SchemaUpgrade.h"
 #include "data/VisitorStatisticsSql.h"
 #include "platform/Connection.h"
 #include "platform/Query.h"
@@ -69,13 +70,7 @@ QStringList visitorHourObjects()
 
 bool hasVisitorHours(Connection& connection)
 {
-    const QStringList objects = visitorHourObjects();
-    qsizetype present = 0;
-    Query query(connection, QStringLiteral("SELECT type || ' ' || name FROM sqlite_master "
-                                           "WHERE name LIKE 'VisitorHour%'"));
-    while (query.next())
-        present += objects.contains(query.text(0), Qt::CaseInsensitive) ? 1 : 0;
-    return present == objects.size();
+    return hasSchemaObjects(connection, QStringLiteral("VisitorHour"), visitorHourObjects());
 }
 
 void addVisitorHours(Connection& connection)

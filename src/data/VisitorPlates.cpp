@@ -1,6 +1,7 @@
 #include "data/VisitorPlates.h"
 
 #include "data/PlateKey.h"
+#include "data/SchemaUpgrade.h"
 #include "data/StoredDates.h"
 #include "platform/Connection.h"
 #include "platform/DbError.h"
@@ -160,13 +161,7 @@ VisitorPlate fromSummed(const Summed& s)
 
 bool hasVisitorPlates(Connection& connection)
 {
-    const QStringList objects = visitorPlateObjects();
-    qsizetype present = 0;
-    Query query(connection, QStringLiteral("SELECT type || ' ' || name FROM sqlite_master "
-                                           "WHERE name LIKE 'VisitorPlate%'"));
-    while (query.next())
-        present += objects.contains(query.text(0), Qt::CaseInsensitive) ? 1 : 0;
-    return present == objects.size();
+    return hasSchemaObjects(connection, QStringLiteral("VisitorPlate"), visitorPlateObjects());
 }
 
 QStringList visitorPlateObjects()
