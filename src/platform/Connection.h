@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SqlDialect.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -83,6 +85,9 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // Open for reading only: asked to, or the file may not be written.
     bool isReadOnly() const;
+    // How statements on this connection spell what differs between engines. Parameters are
+    // written ?1, ?2, ... for either engine.
+    SqlDialect dialect() const { return SqlDialect(); }
 
     // Runs one statement with its parameters bound as texts (?1, ?2, ...); throws DbError.
     void execute(const QString& sql, const QStringList& parameters = {});

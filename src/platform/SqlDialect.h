@@ -1,8 +1,8 @@
 #pragma once
 
-// Internal to src/platform: how the engine beneath the recordsets spells what their
-// statements need. Everything engine-specific in the statements' text is here, so the
-// statement builders stay the same for any engine.
+// How the engine beneath a connection spells what statements need. Everything
+// engine-specific in the statements' text is here, so the statement builders and the data
+// layer's queries stay the same for any engine.
 
 #include <QString>
 #include <QStringList>
