@@ -43,13 +43,17 @@ public:
     explicit SpellingIds(std::size_t expected = 0) { grow(expected); }
 
     // The text's number: the one it was given when first seen, else the next one (size()).
-    int idOf(std::string_view text)
+    int idOf(std::string_view text) { return idOf(text, hashOf(text)); }
+    // The same with its hash worked out before, and the table's memory fetched meanwhile:
+    // for many texts, all hashed and fetched first, then all looked up.
+    std::uint64_t hashOf(std::string_view text) const { return m_hash(text); }
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask]); }
+    int idOf(std::string_view text, std::uint64_t hash)
     {
         // A plate or a suite fits in the slot: telling it from another takes no other memory.
         std::uint64_t head[2] = {0, 0};
         if (!text.empty())
             std::memcpy(head, text.data(), std::min(text.size(), sizeof head));
-        const std::uint64_t hash = m_hash(text);
         for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             Slot& slot = m_slots[i];
             if (slot.id < 0)

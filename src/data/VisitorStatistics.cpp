@@ -12,7 +12,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -142,39 +144,90 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
     std::vector<std::pair<int, int>> visitDays;
     if (counting)
         visitDays.reserve(size_t(f.visits));
+    // Rows are taken a batch at a time: their spellings hashed and the table's memory for
+    // them fetched as they are read, then all looked up, and then all counted, so that the
+    // memory is not waited for one row after another.
+    struct Row {
+        size_t suite = 0; // where its texts are in `texts`
+        size_t suiteLength = 0;
+        size_t plate = 0;
+        size_t plateLength = 0;
+        std::uint64_t suiteHash = 0;
+        std::uint64_t plateHash = 0;
+        bool hasSuite = false; // in the period, and given
+        bool inPeriod = false;
+        bool dayValid = false;
+        int day = 0;
+        int plateId = 0;
+    };
+    constexpr int kBatch = 32;
+    std::array<Row, kBatch> batch;
+    std::string texts;
+    const auto textAt = [&texts](size_t at, size_t length) {
+        return std::string_view(texts).substr(at, length);
+    };
+    // What the last date read gives; at first, what an empty date would.
     QByteArray lastDate;
+    bool inPeriod = !counting;
     int day = 0;
     bool dayValid = false;
     Query query(connection, statsql::suitesAndPlates());
     query.bind(1, counting ? firstDayCounted(rules, f.from).toString(Qt::ISODate)
                            : QString::fromLatin1(first));
     query.bind(2, f.to.toString(Qt::ISODate));
-    while (query.next()) {
-        const QByteArrayView date = query.utf8(2);
-        // Dates compare as stored, the way the period's condition does.
-        const bool inPeriod = !counting || date >= QByteArrayView(first);
-        const QByteArrayView suite = query.utf8(0);
-        if (inPeriod && !suite.isEmpty()) {
-            const int id = suiteIds.idOf(view(suite));
-            if (size_t(id) == suiteVisits.size())
-                suiteVisits.push_back(0);
-            ++suiteVisits[size_t(id)];
-        }
-        const int plate = plateIds.idOf(view(query.utf8(1)));
-        if (size_t(plate) == plateCounts.size())
-            plateCounts.emplace_back();
-        SpellingCount& count = plateCounts[size_t(plate)];
-        count.visits += inPeriod ? 1 : 0;
-        if (counting) {
+    for (bool more = true; more;) {
+        int rows = 0;
+        texts.clear();
+        while (rows < kBatch && (more = query.next())) {
             // Rows come a date at a time: each date is read once.
+            const QByteArrayView date = query.utf8(2);
             if (date != lastDate) {
                 lastDate = date.toByteArray();
-                const QDate read = isoDate(date);
+                // Dates compare as stored, the way the period's condition does.
+                inPeriod = !counting || date >= QByteArrayView(first);
+                const QDate read = counting ? isoDate(date) : QDate();
                 dayValid = read.isValid();
                 day = dayValid ? int(read.toJulianDay()) : 0;
             }
-            if (dayValid) {
-                visitDays.emplace_back(plate, day);
+            Row& row = batch[size_t(rows++)];
+            row.inPeriod = inPeriod;
+            row.dayValid = dayValid;
+            row.day = day;
+            const std::string_view suite = view(query.utf8(0));
+            row.hasSuite = inPeriod && !suite.empty();
+            if (row.hasSuite) {
+                row.suite = texts.size();
+                row.suiteLength = suite.size();
+                texts.append(suite);
+                row.suiteHash = suiteIds.hashOf(suite);
+                suiteIds.prefetch(row.suiteHash);
+            }
+            const std::string_view plate = view(query.utf8(1));
+            row.plate = texts.size();
+            row.plateLength = plate.size();
+            texts.append(plate);
+            row.plateHash = plateIds.hashOf(plate);
+            plateIds.prefetch(row.plateHash);
+        }
+        for (int i = 0; i < rows; ++i) {
+            Row& row = batch[size_t(i)];
+            if (row.hasSuite) {
+                const int id = suiteIds.idOf(textAt(row.suite, row.suiteLength), row.suiteHash);
+                if (size_t(id) == suiteVisits.size())
+                    suiteVisits.push_back(0);
+                ++suiteVisits[size_t(id)];
+            }
+            row.plateId = plateIds.idOf(textAt(row.plate, row.plateLength), row.plateHash);
+            if (size_t(row.plateId) == plateCounts.size())
+                plateCounts.emplace_back();
+            __builtin_prefetch(&plateCounts[size_t(row.plateId)]);
+        }
+        for (int i = 0; i < rows; ++i) {
+            const Row& row = batch[size_t(i)];
+            SpellingCount& count = plateCounts[size_t(row.plateId)];
+            count.visits += row.inPeriod ? 1 : 0;
+            if (counting && row.dayValid) {
+                visitDays.emplace_back(row.plateId, row.day);
                 ++count.days;
             }
         }
