@@ -134,7 +134,9 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
     };
     SpellingIds<> suiteIds(1024);
     std::vector<qint64> suiteVisits; // by suite spelling, in the period
-    SpellingIds<> plateIds(size_t(std::min<qint64>(f.visits / 4, 1 << 18)));
+    // About one spelling in seven visits in a log of years; a table too large for that is
+    // slower to search than one grown once or twice.
+    SpellingIds<> plateIds(size_t(std::min<qint64>(f.visits / 8, 1 << 17)));
     struct SpellingCount {
         qint64 visits = 0; // in the period
         qint64 days = 0;   // visits with a day, when counting
@@ -269,7 +271,7 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
         qint64 spellingVisits = 0;
         qint64 days = 0; // visits with a day, when counting
     };
-    SpellingIds<> keyIds(size_t(plateIds.size()));
+    SpellingIds<> keyIds(size_t(plateIds.size()) * 3 / 4); // room for them all, two thirds full
     std::vector<Plate> plates;
     std::vector<int> plateOfSpelling(size_t(plateIds.size()), -1); // -1: no plate
     for (int id = 0; id < plateIds.size(); ++id) {
