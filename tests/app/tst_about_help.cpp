@@ -161,7 +161,8 @@ private slots:
              {"index.html", "getting-started.html", "main-window.html", "tenant-add.html",
               "tenant-records.html", "tenant-search.html", "visitor-add.html",
               "visitor-search.html", "find-vehicle.html", "visitor-statistics.html", "reports.html",
-              "backup.html", "restore.html", "options.html", "moving-data.html"})
+              "backup.html", "restore.html", "options.html", "moving-data.html",
+              "data-source.html"})
             QVERIFY2(pages.contains(QLatin1String(page)), page);
         // Restoring puts a backup in place of the data file; the tool waits for the program
         // to be closed.
