@@ -1,5 +1,6 @@
 #include "app/FileCopy.h"
 
+#include "data/DataSource.h"
 #include "data/Migration.h"
 #include "platform/DbError.h"
 #include "platform/MessageBox.h"
@@ -217,10 +218,7 @@ CopyOutcome copyServerWithProgress(QWidget* owner, const QString& uri, const QSt
         try {
             db::backupServerToFile(uri, target, &cancel);
         } catch (const DbError& error) {
-            failure =
-                error.number == kCannotOpen
-                    ? QStringLiteral("Could not locate the database\n%1").arg(error.description)
-                    : error.description;
+            failure = db::serverFailureText(error);
         }
         QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -228,7 +226,6 @@ CopyOutcome copyServerWithProgress(QWidget* owner, const QString& uri, const QSt
     copy.join();
     if (!failure.isEmpty())
         return cancel ? CopyOutcome::Cancelled : fail(failure);
-    syncFolder(targetInfo.absolutePath());
     return CopyOutcome::Copied;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/TextStreams.h"
 
 #include "data/Backups.h"
+#include "data/DataSource.h"
 #include "data/Migration.h"
 #include "platform/DbError.h"
 #include "platform/PgConnection.h"
@@ -63,10 +64,7 @@ private:
             try {
                 counts = db::backupServerToFile(uri, path);
             } catch (const DbError& error) {
-                return error.number == kCannotOpen
-                           ? QStringLiteral("Could not locate the database (%1)")
-                                 .arg(error.description)
-                           : error.description;
+                return db::serverFailureText(error);
             }
             return QString();
         };

@@ -32,9 +32,7 @@ int DataFileCommand::executeOnServer(const QCommandLineParser&, const QString&)
 
 int DataFileCommand::serverFailure(const DbError& error) const
 {
-    if (error.number == kCannotOpen)
-        return failure(QStringLiteral("Could not locate the database (%1)").arg(error.description));
-    return failure(error.description);
+    return failure(db::serverFailureText(error));
 }
 
 int DataFileCommand::execute(const QCommandLineParser& parser)

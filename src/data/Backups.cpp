@@ -1,6 +1,7 @@
 #include "data/Backups.h"
 
 #include "data/BuildingSettings.h"
+#include "data/DataSource.h"
 #include "data/Database.h"
 #include "data/Migration.h"
 #include "platform/DbError.h"
@@ -231,10 +232,7 @@ Outcome makeDailyServerBackup(const QString& uri, const QDate& today, const Rete
             try {
                 db::backupServerToFile(uri, path, cancel);
             } catch (const DbError& error) {
-                return error.number == kCannotOpen
-                           ? QStringLiteral("Could not locate the database (%1)")
-                                 .arg(error.description)
-                           : error.description;
+                return db::serverFailureText(error);
             }
             return QString();
         });

@@ -59,6 +59,13 @@ ServerProbe probeServer(const QString& uri)
     }
 }
 
+QString serverFailureText(const DbError& error)
+{
+    if (error.number == kCannotOpen)
+        return QStringLiteral("Could not locate the database (%1)").arg(error.description);
+    return error.description;
+}
+
 QString restoreOnServerRefused()
 {
     return QStringLiteral("Restore Data works on the data file of this computer, and Stallkeeper "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DbError.h"
 #include "platform/PgConnection.h"
 
 #include <QString>
@@ -37,6 +38,10 @@ struct ServerProbe {
     QString text;
 };
 ServerProbe probeServer(const QString& uri);
+
+// A server's failure in a line, as the program names it: "Could not locate the database
+// (reason)" when it cannot be reached or lacks the program's tables.
+QString serverFailureText(const DbError& error);
 
 // Why a restore is refused while the data is on a server, and what to do instead.
 QString restoreOnServerRefused();

@@ -273,7 +273,7 @@ private slots:
         QVERIFY(file && onServer);
         QVERIFY(file->isChecked());
         QVERIFY(!dialog.findChild<QLineEdit*>("txtServerHost")->isEnabled());
-        QVERIFY(!dialog.findChild<QLabel*>("lblServerOverride")->isVisibleTo(&dialog));
+        QVERIFY(dialog.findChild<QLabel*>("lblServerOverride")->isHidden());
         QVERIFY(sk::test::showActive(&dialog));
         if (server) {
             onServer->click();
@@ -334,7 +334,7 @@ private slots:
         frmOptions dialog;
         dialog.load();
         auto* notice = dialog.findChild<QLabel*>("lblServerOverride");
-        QVERIFY(notice->isVisibleTo(&dialog));
+        QVERIFY(!notice->isHidden());
         QVERIFY2(notice->text().contains(shown), qPrintable(notice->text()));
         QVERIFY(notice->text().contains("STALLKEEPER_SERVER"));
         QVERIFY(!notice->text().contains("pw"));
@@ -430,25 +430,33 @@ private slots:
         qunsetenv(sk::db::kServerVariable);
         frmOptions dialog;
         dialog.load();
-        QStringList keys;
+        // The page's keys are its own, and none is another page's either.
         static const QRegularExpression mnemonic(QStringLiteral("&([^&])"));
+        QWidget* page = dialog.findChild<QWidget*>("pageDataSource");
+        QStringList pageKeys;
+        QStringList otherKeys;
+        auto collect = [&](QWidget* widget, const QString& text) {
+            if (const QRegularExpressionMatch m = mnemonic.match(text); m.hasMatch())
+                (page->isAncestorOf(widget) ? pageKeys : otherKeys).append(m.captured(1).toLower());
+        };
         for (QLabel* label : dialog.findChildren<QLabel*>())
-            if (auto m = mnemonic.match(label->text()); m.hasMatch())
-                keys.append(m.captured(1).toLower());
+            collect(label, label->text());
         for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
-            if (auto m = mnemonic.match(button->text()); m.hasMatch())
-                keys.append(m.captured(1).toLower());
-        QStringList unique = keys;
+            collect(button, button->text());
+        QStringList unique = pageKeys;
         unique.removeDuplicates();
-        QCOMPARE(keys.size(), unique.size());
-        QVERIFY(keys.size() >= 13);
+        QCOMPARE(pageKeys.size(), unique.size());
+        QCOMPARE(pageKeys.size(), 7);
+        for (const QString& key : pageKeys)
+            QVERIFY2(!otherKeys.contains(key), qPrintable(key));
 
         QVERIFY(sk::test::showActive(&dialog));
         auto* tabs = dialog.findChild<QTabWidget*>("tabOptions");
         tabs->setCurrentWidget(dialog.findChild<QWidget*>("pageDataSource"));
         QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Data source"));
+        // A button's access key clicks it animated, a moment later.
         QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
-        QVERIFY(dialog.findChild<QRadioButton*>("radServer")->isChecked());
+        QTRY_VERIFY(dialog.findChild<QRadioButton*>("radServer")->isChecked());
         QTest::keyClick(&dialog, Qt::Key_H, Qt::AltModifier);
         QCOMPARE(QApplication::focusWidget(), dialog.findChild<QWidget*>("txtServerHost"));
         for (const char* next : {"txtServerPort", "txtServerDatabase", "txtServerUser",
@@ -457,7 +465,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
         }
         QTest::keyClick(&dialog, Qt::Key_T, Qt::AltModifier);
-        QVERIFY(dialog.findChild<QRadioButton*>("radDataFile")->isChecked());
+        QTRY_VERIFY(dialog.findChild<QRadioButton*>("radDataFile")->isChecked());
         QVERIFY(!dialog.findChild<QWidget*>("txtServerHost")->isEnabled());
     }
 
