@@ -102,15 +102,11 @@ QString describeServer(const QString& uri)
     const std::optional<sk::PgAddress> address = sk::pgAddress(uri);
     if (!address)
         return {};
-    QString text = address->database.isEmpty()
-                       ? QStringLiteral("the server's default database")
-                       : QStringLiteral("database %1").arg(address->database);
-    text += QStringLiteral(" on %1").arg(address->host.isEmpty() ? QStringLiteral("this computer")
-                                                                 : address->host);
-    if (!address->port.isEmpty())
-        text += QStringLiteral(", port %1").arg(address->port);
+    sk::PgConnection named;
+    named.setUri(uri);
+    QString text = named.where();
     if (!address->user.isEmpty())
-        text += QStringLiteral(", as user %1").arg(address->user);
+        text += QStringLiteral(" as user %1").arg(address->user);
     return text;
 }
 

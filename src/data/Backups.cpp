@@ -226,9 +226,6 @@ Outcome makeDailyServerBackup(const QString& uri, const QDate& today, const Rete
         today, retention, cancel,
         [&](const QString& backups) { return !dailyBackups(backups).contains(today); },
         [&](const QString& path) {
-            // Another desk sharing this folder may have made today's meanwhile: it stands.
-            if (QFileInfo::exists(path))
-                return QStringLiteral("%1 exists already").arg(QDir::toNativeSeparators(path));
             try {
                 db::backupServerToFile(uri, path, cancel);
             } catch (const DbError& error) {

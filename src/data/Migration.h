@@ -31,8 +31,9 @@ QList<TableCount> copyFileToServer(const QString& dataPath, const QString& uri);
 QList<TableCount> copyServerToFile(const QString& uri, const QString& target);
 
 // A backup of the server database at `uri`: the same new data file, checked the same way,
-// which then takes the place of whatever file `target` names. Nothing is left behind when it
-// fails, or when *cancel turns true. Throws DbError.
+// which then takes the place of the file `target` named when it began (one made there
+// meanwhile is left alone, and the backup fails). Nothing is left behind when it fails, or
+// when *cancel turns true. Throws DbError.
 QList<TableCount> backupServerToFile(const QString& uri, const QString& target,
                                      const std::atomic<bool>* cancel = nullptr);
 

@@ -318,7 +318,7 @@ private slots:
         QTest::addColumn<QString>("shown"); // part of the notice
         QTest::newRow("a URI with a password")
             << "postgresql://desk:s3cr3t-pw@db.example:5433/tower?password=other-pw"
-            << "database tower on db.example, port 5433, as user desk";
+            << "database tower on db.example port 5433 as user desk";
         QTest::newRow("no URI at all") << "SK.mdb"
                                        << "not to a PostgreSQL connection URI";
     }
