@@ -240,7 +240,7 @@ private slots:
         QTRY_VERIFY(!contents->isCreatingContents() && contents->rowCount() > 0);
         const QModelIndex root = contents->index(0, 0);
         QCOMPARE(contents->contentItemAt(root)->title(), QStringLiteral("Stallkeeper Help"));
-        QCOMPARE(contents->rowCount(root), 9);
+        QCOMPARE(contents->rowCount(root), 10);
 
         QHelpIndexModel* index = engine->indexModel();
         QTRY_VERIFY(!index->isCreatingIndex() && index->rowCount() > 0);

@@ -72,6 +72,18 @@ void typeServer(frmOptions& dialog, const QStringList& parts)
 // A server nobody can reach, at once: a socket folder that does not exist.
 const QString kNoServer = QStringLiteral("/nonexistent/sk socket ü@2");
 
+// A desk on its data file, STALLKEEPER_SERVER unset, Options loaded.
+struct OptionsOnFile {
+    OptionsOnFile()
+    {
+        env.installEmptyDatabase();
+        qunsetenv(sk::db::kServerVariable);
+        dialog.load();
+    }
+    sk::test::TestEnv env;
+    frmOptions dialog;
+};
+
 QStringList stored(const QString& path)
 {
     return querySql(path, "SELECT Name || '=' || Value FROM BuildingSettings ORDER BY Name");
@@ -263,11 +275,8 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, closed);
         QFETCH(bool, storedServer);
-        sk::test::TestEnv env;
-        env.installEmptyDatabase();
-        qunsetenv(sk::db::kServerVariable);
-        frmOptions dialog;
-        dialog.load();
+        OptionsOnFile desk;
+        frmOptions& dialog = desk.dialog;
         auto* file = dialog.findChild<QRadioButton*>("radDataFile");
         auto* onServer = dialog.findChild<QRadioButton*>("radServer");
         QVERIFY(file && onServer);
@@ -373,11 +382,8 @@ private slots:
     {
         QFETCH(QString, pasted);
         QFETCH(QStringList, parts);
-        sk::test::TestEnv env;
-        env.installEmptyDatabase();
-        qunsetenv(sk::db::kServerVariable);
-        frmOptions dialog;
-        dialog.load();
+        OptionsOnFile desk;
+        frmOptions& dialog = desk.dialog;
         for (QLineEdit* box : dialog.findChildren<QLineEdit*>()) {
             QVERIFY2(box->echoMode() == QLineEdit::Normal, qPrintable(box->objectName()));
             QVERIFY(!box->objectName().contains("assword", Qt::CaseInsensitive));
@@ -403,11 +409,8 @@ private slots:
     // Test Connection to a server that is not there says so with the program's message.
     void testConnectionToNoServer()
     {
-        sk::test::TestEnv env;
-        env.installEmptyDatabase();
-        qunsetenv(sk::db::kServerVariable);
-        frmOptions dialog;
-        dialog.load();
+        OptionsOnFile desk;
+        frmOptions& dialog = desk.dialog;
         QVERIFY(sk::test::showActive(&dialog));
         dialog.findChild<QRadioButton*>("radServer")->click();
         typeServer(dialog, {kNoServer, "", "tower", ""});
@@ -425,11 +428,8 @@ private slots:
     // and Tab walks them in order.
     void dataSourcePageByKeyboard()
     {
-        sk::test::TestEnv env;
-        env.installEmptyDatabase();
-        qunsetenv(sk::db::kServerVariable);
-        frmOptions dialog;
-        dialog.load();
+        OptionsOnFile desk;
+        frmOptions& dialog = desk.dialog;
         // The page's keys are its own, and none is another page's either.
         static const QRegularExpression mnemonic(QStringLiteral("&([^&])"));
         QWidget* page = dialog.findChild<QWidget*>("pageDataSource");
@@ -474,12 +474,9 @@ private slots:
     void aReadOnlyFileDoesNotBlockTheChoice()
     {
         SK_RUN_AS_NOBODY_IF_ROOT();
-        sk::test::TestEnv env;
-        env.installEmptyDatabase();
-        qunsetenv(sk::db::kServerVariable);
-        QVERIFY(::chmod(QFile::encodeName(env.databasePath()).constData(), 0444) == 0);
-        frmOptions dialog;
-        dialog.load();
+        OptionsOnFile desk;
+        frmOptions& dialog = desk.dialog;
+        QVERIFY(::chmod(QFile::encodeName(desk.env.databasePath()).constData(), 0444) == 0);
         QVERIFY(sk::test::showActive(&dialog));
         dialog.findChild<QRadioButton*>("radServer")->click();
         typeServer(dialog, {kNoServer, "", "tower", ""});
