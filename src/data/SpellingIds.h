@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -77,7 +76,7 @@ private:
     struct Slot {
         std::uint64_t hash = 0;
         std::uint64_t head[2] = {0, 0}; // the text's first 16 bytes, zeros after its end
-        std::uint32_t length = 0;       // longer texts are told apart by their text itself
+        std::uint32_t length = 0;       // texts longer than `head` are compared whole
         std::int32_t id = -1;           // -1: empty
     };
     struct Span {
