@@ -28,6 +28,10 @@ DataFileHold::~DataFileHold()
 
 void DataFileHold::hold()
 {
+    // On a server there is no data file beside the program to hold: the server keeps its
+    // own database safe from other programs.
+    if (db::onServer())
+        return;
     if (!m_lock)
         m_lock = std::make_unique<FileLock>(backups::lockPath());
     if (m_lock->tryLock(FileLock::Mode::Shared) != FileLock::Result::Busy)

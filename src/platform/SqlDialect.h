@@ -42,6 +42,13 @@ public:
     CaselessMatch caselessMatch(const QString& field, const QString& value) const;
     // The condition for `match`, its values bound from parameter `first` on.
     QString condition(const CaselessMatch& match, int first) const;
+    // What an INSERT ends with so that it returns the new row's key: the server tells it
+    // that way only; SQLite's handle knows it anyway.
+    QString returningKey() const;
+    // A statement of the data layer, its parameters written ?1, ?2, ..., as this engine takes
+    // it: the server numbers them $1, $2, ... Quoted texts, quoted names and comments are left
+    // as they are.
+    QString statement(const QString& sql) const;
 
 private:
     Engine m_engine;
