@@ -57,7 +57,8 @@ void readHours(Connection& connection, bool fromSummary, const QString& first, c
 {
     std::map<QDate, qint64> days;
     std::array<qint64, 24> hours{};
-    Query query(connection, fromSummary ? statsql::hoursFromSummary() : statsql::hoursFromVisits());
+    Query query(connection, fromSummary ? statsql::hoursFromSummary()
+                                        : statsql::hoursFromVisits(connection.dialect()));
     query.bind(1, first);
     query.bind(2, last);
     QByteArray lastText;
@@ -149,7 +150,7 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
     std::vector<std::pair<int, int>> visitDays;
     std::unordered_map<std::string_view, Spelling> spellings; // by plate, as logged
     spellings.reserve(size_t(std::min<qint64>(f.visits / 4, 1 << 18)));
-    Query query(connection, statsql::suitesAndPlates());
+    Query query(connection, statsql::suitesAndPlates(connection.dialect()));
     query.bind(1, counting ? firstDayCounted(rules, f.from).toString(Qt::ISODate)
                            : QString::fromLatin1(first));
     query.bind(2, f.to.toString(Qt::ISODate));

@@ -42,6 +42,26 @@ public:
     CaselessMatch caselessMatch(const QString& field, const QString& value) const;
     // The condition for `match`, its values bound from parameter `first` on.
     QString condition(const CaselessMatch& match, int first) const;
+    // `field` equal to `value` ignoring letter case, the whole texts compared (NOCASE alone
+    // stops at a NUL); the case-insensitive index on the field serves it.
+    QString caselessEquals(const QString& field, const QString& value) const;
+
+    // `field` taken by the LIKE pattern `pattern` as SQLite takes it: '%' and '_' the only
+    // wildcards, no escape character, ASCII letters in either case.
+    QString like(const QString& field, const QString& pattern) const;
+    // `field` taken by the GLOB pattern bound at `pattern`, letter case counting; the text
+    // bound there is globValue() of the GLOB pattern.
+    QString glob(const QString& field, const QString& pattern) const;
+    QString globValue(const QString& globPattern) const;
+
+    // A condition's truth as the integer 1 or 0, to be summed.
+    QString truthAsInteger(const QString& condition) const;
+    // The integer a text begins with (blanks and a sign allowed), 0 when it begins with none,
+    // as SQLite's CAST to INTEGER reads it.
+    QString leadingInteger(const QString& text) const;
+    // A field's value as text: a number another program stored in a text field of the data
+    // file is grouped and compared as its text. The server's fields are all text.
+    QString asText(const QString& expression) const;
 
 private:
     Engine m_engine;
