@@ -27,8 +27,8 @@ BuildingSettings BuildingSettings::read(Connection& connection)
         if (connection.dialect().engine() == SqlDialect::Engine::Sqlite &&
             !connection.table(kTable))
             return settings;
-        for (const QStringList& row : connection.select(
-                 QStringLiteral("SELECT \"Name\", \"Value\" FROM \"BuildingSettings\"")))
+        for (const QStringList& row : connection.select(connection.dialect().names(
+                 QStringLiteral("SELECT \"Name\", \"Value\" FROM \"BuildingSettings\""))))
             settings.m_values.insert(row.value(0), row.value(1));
     } catch (const DbError&) {
         settings.m_values.clear();
@@ -73,9 +73,9 @@ void BuildingSettings::save()
     WriteTransaction transaction(connection);
     for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it)
         connection->execute(
-            QStringLiteral("INSERT INTO \"BuildingSettings\" (\"Name\", \"Value\") "
-                           "VALUES (?1, ?2) "
-                           "ON CONFLICT (\"Name\") DO UPDATE SET \"Value\" = excluded.\"Value\""),
+            connection->dialect().names(QStringLiteral(
+                "INSERT INTO \"BuildingSettings\" (\"Name\", \"Value\") VALUES (?1, ?2) "
+                "ON CONFLICT (\"Name\") DO UPDATE SET \"Value\" = excluded.\"Value\"")),
             {it.key(), it.value()});
     transaction.commit();
     m_changed.clear();

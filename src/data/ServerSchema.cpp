@@ -188,19 +188,6 @@ $body$)sql")
         .arg(oldDate, oldHour, oldTicket, newDate, newHour, newTicket);
 }
 
-QStringList hourTriggers()
-{
-    const QString run = QStringLiteral("ON \"VisitorParking\" FOR EACH ROW EXECUTE FUNCTION "
-                                       "\"VisitorHourKeep\"()");
-    return {
-        QStringLiteral("CREATE TRIGGER \"%1\" AFTER INSERT %2").arg(kHourTriggers[0], run),
-        QStringLiteral("CREATE TRIGGER \"%1\" AFTER DELETE %2").arg(kHourTriggers[1], run),
-        QStringLiteral("CREATE TRIGGER \"%1\" AFTER UPDATE OF \"VisitorParkingDate\", "
-                       "\"VisitorParkingTime\", \"VisitorCitationIssued\" %2")
-            .arg(kHourTriggers[2], run),
-    };
-}
-
 // The statistics read a period's suites and plates from this index alone: the date as the
 // period's condition compares it, and as stored.
 const QString kDateSuitePlateIndex = QStringLiteral("VisitByDateSuitePlate");
@@ -212,18 +199,33 @@ QString dateSuitePlateIndex()
         .arg(kDateSuitePlateIndex);
 }
 
+// A summary's three triggers, `names` on insert, delete and update of `updated` (the
+// fields it is made of), each running `function` for the row.
+QStringList summaryTriggers(const QStringList& names, const QString& function,
+                            const QString& updated)
+{
+    const QString run =
+        QStringLiteral("ON \"VisitorParking\" FOR EACH ROW EXECUTE FUNCTION \"%1\"()")
+            .arg(function);
+    return {
+        QStringLiteral("CREATE TRIGGER \"%1\" AFTER INSERT %2").arg(names[0], run),
+        QStringLiteral("CREATE TRIGGER \"%1\" AFTER DELETE %2").arg(names[1], run),
+        QStringLiteral("CREATE TRIGGER \"%1\" AFTER UPDATE OF %2 %3").arg(names[2], updated, run),
+    };
+}
+
 QStringList plateTriggers()
 {
-    const QString run = QStringLiteral("ON \"VisitorParking\" FOR EACH ROW EXECUTE FUNCTION "
-                                       "\"VisitorPlateKeep\"()");
-    return {
-        QStringLiteral("CREATE TRIGGER \"%1\" AFTER INSERT %2").arg(kPlateTriggers[0], run),
-        QStringLiteral("CREATE TRIGGER \"%1\" AFTER DELETE %2").arg(kPlateTriggers[1], run),
-        QStringLiteral("CREATE TRIGGER \"%1\" AFTER UPDATE OF \"VisitorParkingVehPlateNo\", "
-                       "\"VisitorParkingDate\", \"VisitorParkingTime\", \"TenantSuiteNo\", "
-                       "\"RowKey\" %2")
-            .arg(kPlateTriggers[2], run),
-    };
+    return summaryTriggers(kPlateTriggers, QStringLiteral("VisitorPlateKeep"),
+                           QStringLiteral("\"VisitorParkingVehPlateNo\", \"VisitorParkingDate\", "
+                                          "\"VisitorParkingTime\", \"TenantSuiteNo\", \"RowKey\""));
+}
+
+QStringList hourTriggers()
+{
+    return summaryTriggers(kHourTriggers, QStringLiteral("VisitorHourKeep"),
+                           QStringLiteral("\"VisitorParkingDate\", \"VisitorParkingTime\", "
+                                          "\"VisitorCitationIssued\""));
 }
 
 QStringList programTables()

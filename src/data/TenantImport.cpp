@@ -195,7 +195,7 @@ ImportOutcome importTenants(QByteArrayView file, const std::shared_ptr<Connectio
     if (!writing || !problems.isEmpty())
         return outcome;
 
-    Query insert(*connection, sql::insertTenant());
+    Query insert(*connection, sql::insertTenant(connection->dialect()));
     Query replace(*connection, sql::replaceTenant(connection->dialect()));
     for (qsizetype i = 0; i < checked.rows.size(); ++i) {
         const bool adding = replaced[i] < 0;

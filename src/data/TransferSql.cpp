@@ -27,9 +27,9 @@ QString fieldList(const QStringList& fields)
 
 QString tenantsByLastName(const SqlDialect& d)
 {
-    return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, %4")
-        .arg(fieldList(f::tenantFields()), quoted(f::TenantTable),
-             d.caseless(quoted(f::TenantLastName)), d.rowKey());
+    return d.names(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, %4")
+                       .arg(fieldList(f::tenantFields()), quoted(f::TenantTable),
+                            d.caseless(quoted(f::TenantLastName)), d.rowKey()));
 }
 
 QString visitsByDateAndTime(VisitConditions conditions, const SqlDialect& d)
@@ -52,27 +52,27 @@ QString visitsByDateAndTime(VisitConditions conditions, const SqlDialect& d)
                       .arg(fieldList(f::visitorFields()), quoted(f::VisitorParking));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    return sql + QStringLiteral(" ORDER BY %1, %2, %3")
-                     .arg(date, quoted(f::VisitorParkingTime), d.rowKey());
+    return d.names(sql + QStringLiteral(" ORDER BY %1, %2, %3")
+                             .arg(date, quoted(f::VisitorParkingTime), d.rowKey()));
 }
 
 QString storedSuite(const SqlDialect& d)
 {
     // The same test as the file's triggers and the server's unique index that keep suites
     // unique.
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-        .arg(d.rowKey(), quoted(f::TenantTable),
-             d.caselessEquals(quoted(f::TenantSuiteNo), QStringLiteral("?1")));
+    return d.names(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                       .arg(d.rowKey(), quoted(f::TenantTable),
+                            d.caselessEquals(quoted(f::TenantSuiteNo), QStringLiteral("?1"))));
 }
 
-QString insertTenant()
+QString insertTenant(const SqlDialect& d)
 {
     QStringList parameters;
     for (int i = 1; i <= f::tenantFields().size(); ++i)
         parameters.append(QStringLiteral("?%1").arg(i));
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(quoted(f::TenantTable), fieldList(f::tenantFields()),
-             parameters.join(QStringLiteral(", ")));
+    return d.names(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(quoted(f::TenantTable), fieldList(f::tenantFields()),
+                            parameters.join(QStringLiteral(", "))));
 }
 
 QString replaceTenant(const SqlDialect& d)
@@ -81,9 +81,10 @@ QString replaceTenant(const SqlDialect& d)
     int number = 0;
     for (const QString& field : f::tenantFields())
         assignments.append(QStringLiteral("%1 = ?%2").arg(quoted(field)).arg(++number));
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
-        .arg(quoted(f::TenantTable), assignments.join(QStringLiteral(", ")), d.rowKey())
-        .arg(number + 1);
+    return d.names(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+            .arg(quoted(f::TenantTable), assignments.join(QStringLiteral(", ")), d.rowKey())
+            .arg(number + 1));
 }
 
 } // namespace sk::transfer::sql

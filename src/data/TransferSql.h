@@ -26,7 +26,7 @@ QString visitsByDateAndTime(VisitConditions conditions, const SqlDialect& dialec
 // compares them: letters A to Z in either case.
 QString storedSuite(const SqlDialect& dialect = SqlDialect());
 // ?1 to ?18: the tenant fields in the writers' order.
-QString insertTenant();
+QString insertTenant(const SqlDialect& dialect = SqlDialect());
 // The same, over the tenant with row key ?19.
 QString replaceTenant(const SqlDialect& dialect = SqlDialect());
 

@@ -399,13 +399,14 @@ QString spellingDates(const SqlDialect& d)
 {
     // The first condition lets the plate's index serve, the second is the spelling itself;
     // the dates compare as the index orders them.
-    return QStringLiteral("SELECT DISTINCT \"VisitorParkingDate\" FROM \"VisitorParking\" "
-                          "WHERE %1 = %2 AND \"VisitorParkingVehPlateNo\" = ?1 "
-                          "AND %3 BETWEEN %4 AND %5")
-        .arg(d.caseless(QStringLiteral("\"VisitorParkingVehPlateNo\"")),
-             d.caselessValue(QStringLiteral("?1")),
-             d.caseless(QStringLiteral("\"VisitorParkingDate\"")),
-             d.caselessValue(QStringLiteral("?2")), d.caselessValue(QStringLiteral("?3")));
+    return d.names(QStringLiteral("SELECT DISTINCT \"VisitorParkingDate\" FROM \"VisitorParking\" "
+                                  "WHERE %1 = %2 AND \"VisitorParkingVehPlateNo\" = ?1 "
+                                  "AND %3 BETWEEN %4 AND %5")
+                       .arg(d.caseless(QStringLiteral("\"VisitorParkingVehPlateNo\"")),
+                            d.caselessValue(QStringLiteral("?1")),
+                            d.caseless(QStringLiteral("\"VisitorParkingDate\"")),
+                            d.caselessValue(QStringLiteral("?2")),
+                            d.caselessValue(QStringLiteral("?3"))));
 }
 
 QString tenantVehicleCandidates(const SqlDialect& d)
@@ -438,11 +439,12 @@ QString tenantVehicleCandidates(const SqlDialect& d)
                                    d.glob(column, QStringLiteral("?2")));
         }
     }
-    return QStringLiteral("SELECT \"TenantSuiteNo\", \"TenantPrimaryParkStallNo\", "
-                          "\"TenantPrimaryParkVehPlateNo\", \"TenantAltParkStallNo\", "
-                          "\"TenantAltParkVehPlateNo\" FROM \"TenantTable\" WHERE %1 IN (%2) "
-                          "ORDER BY %3, %1")
-        .arg(d.rowKey(), candidates, d.caseless(QStringLiteral("\"TenantSuiteNo\"")));
+    return d.names(
+        QStringLiteral("SELECT \"TenantSuiteNo\", \"TenantPrimaryParkStallNo\", "
+                       "\"TenantPrimaryParkVehPlateNo\", \"TenantAltParkStallNo\", "
+                       "\"TenantAltParkVehPlateNo\" FROM \"TenantTable\" WHERE %1 IN (%2) "
+                       "ORDER BY %3, %1")
+            .arg(d.rowKey(), candidates, d.caseless(QStringLiteral("\"TenantSuiteNo\""))));
 }
 
 QStringList tenantVehicleParameters(const QString& key, const SqlDialect& d)
@@ -472,12 +474,13 @@ QStringList tenantVehicleParameters(const QString& key, const SqlDialect& d)
 
 QString visitsBetween(const SqlDialect& d)
 {
-    return QStringLiteral("SELECT \"VisitorParkingVehPlateNo\", \"VisitorParkingDate\", "
-                          "\"VisitorParkingTime\", \"TenantSuiteNo\", "
-                          "\"VisitorCitationIssued\", \"RowKey\" FROM \"VisitorParking\" "
-                          "WHERE %1 BETWEEN %2 AND %3")
-        .arg(d.caseless(QStringLiteral("\"VisitorParkingDate\"")),
-             d.caselessValue(QStringLiteral("?1")), d.caselessValue(QStringLiteral("?2")));
+    return d.names(QStringLiteral("SELECT \"VisitorParkingVehPlateNo\", \"VisitorParkingDate\", "
+                                  "\"VisitorParkingTime\", \"TenantSuiteNo\", "
+                                  "\"VisitorCitationIssued\", \"RowKey\" FROM \"VisitorParking\" "
+                                  "WHERE %1 BETWEEN %2 AND %3")
+                       .arg(d.caseless(QStringLiteral("\"VisitorParkingDate\"")),
+                            d.caselessValue(QStringLiteral("?1")),
+                            d.caselessValue(QStringLiteral("?2"))));
 }
 
 } // namespace rulesSql

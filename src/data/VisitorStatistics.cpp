@@ -57,7 +57,7 @@ void readHours(Connection& connection, bool fromSummary, const QString& first, c
 {
     std::map<QDate, qint64> days;
     std::array<qint64, 24> hours{};
-    Query query(connection, fromSummary ? statsql::hoursFromSummary()
+    Query query(connection, fromSummary ? statsql::hoursFromSummary(connection.dialect())
                                         : statsql::hoursFromVisits(connection.dialect()));
     query.bind(1, first);
     query.bind(2, last);

@@ -21,9 +21,10 @@ QString inPeriod(const SqlDialect& d)
 
 QString hoursOfVisits(const QString& where, const SqlDialect& d)
 {
-    return QStringLiteral("SELECT %1 AS \"VisitDate\", %2 AS \"VisitHour\", count(*), sum(%3) "
-                          "FROM \"VisitorParking\"%4 GROUP BY \"VisitDate\", \"VisitHour\"")
-        .arg(visitDate({}, d), visitHour({}, d), isTicket({}, d), where);
+    return d.names(
+        QStringLiteral("SELECT %1 AS \"VisitDate\", %2 AS \"VisitHour\", count(*), sum(%3) "
+                       "FROM \"VisitorParking\"%4 GROUP BY \"VisitDate\", \"VisitHour\"")
+            .arg(visitDate({}, d), visitHour({}, d), isTicket({}, d), where));
 }
 
 } // namespace
@@ -31,19 +32,19 @@ QString hoursOfVisits(const QString& where, const SqlDialect& d)
 QString visitDate(const QString& row, const SqlDialect& dialect)
 {
     // A date stored as a number by another program is grouped with its text.
-    return dialect.asText(column(row, "VisitorParkingDate"));
+    return dialect.names(dialect.asText(column(row, "VisitorParkingDate")));
 }
 
 QString visitHour(const QString& row, const SqlDialect& dialect)
 {
-    return dialect.leadingInteger(
-        QStringLiteral("substr(%1, 1, 2)").arg(column(row, "VisitorParkingTime")));
+    return dialect.names(dialect.leadingInteger(
+        QStringLiteral("substr(%1, 1, 2)").arg(column(row, "VisitorParkingTime"))));
 }
 
 QString isTicket(const QString& row, const SqlDialect& dialect)
 {
-    return dialect.truthAsInteger(
-        QStringLiteral("%1 = 'Yes'").arg(column(row, "VisitorCitationIssued")));
+    return dialect.names(dialect.truthAsInteger(
+        QStringLiteral("%1 = 'Yes'").arg(column(row, "VisitorCitationIssued"))));
 }
 
 QString hoursOfWholeLog(const SqlDialect& dialect)
@@ -51,10 +52,11 @@ QString hoursOfWholeLog(const SqlDialect& dialect)
     return hoursOfVisits(QString(), dialect);
 }
 
-QString hoursFromSummary()
+QString hoursFromSummary(const SqlDialect& dialect)
 {
-    return QStringLiteral("SELECT \"VisitDate\", \"VisitHour\", \"VisitCount\", \"TicketCount\" "
-                          "FROM \"VisitorHour\" WHERE \"VisitDate\" BETWEEN ?1 AND ?2");
+    return dialect.names(
+        QStringLiteral("SELECT \"VisitDate\", \"VisitHour\", \"VisitCount\", \"TicketCount\" "
+                       "FROM \"VisitorHour\" WHERE \"VisitDate\" BETWEEN ?1 AND ?2"));
 }
 
 QString hoursFromVisits(const SqlDialect& dialect)
@@ -64,9 +66,9 @@ QString hoursFromVisits(const SqlDialect& dialect)
 
 QString suitesAndPlates(const SqlDialect& dialect)
 {
-    return QStringLiteral("SELECT \"TenantSuiteNo\", \"VisitorParkingVehPlateNo\", "
-                          "\"VisitorParkingDate\" FROM \"VisitorParking\" WHERE ") +
-           inPeriod(dialect);
+    return dialect.names(QStringLiteral("SELECT \"TenantSuiteNo\", \"VisitorParkingVehPlateNo\", "
+                                        "\"VisitorParkingDate\" FROM \"VisitorParking\" WHERE ") +
+                         inPeriod(dialect));
 }
 
 } // namespace sk::db::statsql

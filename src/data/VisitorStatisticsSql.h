@@ -19,7 +19,8 @@ QString isTicket(const QString& row = {}, const SqlDialect& dialect = SqlDialect
 // Date, hour, visits and tickets, for every date and hour with visits:
 QString
 hoursOfWholeLog(const SqlDialect& dialect = SqlDialect()); // of the whole log, for the summary
-QString hoursFromSummary(); // of the period, from the summary (the same on every engine)
+QString
+hoursFromSummary(const SqlDialect& dialect = SqlDialect()); // of the period, from the summary
 QString hoursFromVisits(const SqlDialect& dialect = SqlDialect()); // of the period, from the visits
 
 // Suite, plate and date of every visit of the period, as stored, through the index holding

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace sk {
 
 namespace {
@@ -82,6 +84,38 @@ QString SqlDialect::identifier(const QString& name) const
     QString escaped = name;
     escaped.replace(u'"', QStringLiteral("\"\""));
     return u'"' + escaped + u'"';
+}
+
+QString SqlDialect::names(const QString& statement) const
+{
+    if (m_engine == Engine::PostgreSql)
+        return statement;
+    const auto plain = [](QStringView name) {
+        if (name.isEmpty() || name.front().isDigit())
+            return false;
+        return std::all_of(name.begin(), name.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                   (c >= u'0' && c <= u'9') || c == u'_';
+        });
+    };
+    QString out;
+    out.reserve(statement.size());
+    bool inText = false; // inside a '...' literal, whose '' is two quotes in a row
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement[i];
+        if (c == u'\'')
+            inText = !inText;
+        if (c == u'"' && !inText) {
+            const qsizetype end = statement.indexOf(u'"', i + 1);
+            if (end > i && plain(QStringView(statement).sliced(i + 1, end - i - 1))) {
+                out += QStringView(statement).sliced(i + 1, end - i - 1);
+                i = end;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }
 
 QString SqlDialect::parameter(int number) const

@@ -28,6 +28,11 @@ public:
     Engine engine() const { return m_engine; }
 
     QString identifier(const QString& name) const;
+    // `statement` with its double-quoted plain names (letters, digits, '_') as the engine
+    // must see them. The server's tables and fields were made quoted, in mixed case; in a data
+    // file they stay bare, since SQLite takes a quoted name it cannot find for a text, and a
+    // file lacking a field would then be read wrong instead of failing.
+    QString names(const QString& statement) const;
     QString parameter(int number) const;
     // The hidden integer key every row has.
     QString rowKey() const;

@@ -341,9 +341,10 @@ private slots:
                        {from, to}, false);
         QVERIFY(!grouped.isEmpty());
         // The summaries the triggers keep hold exactly that.
-        QCOMPARE(sameOnBoth([](const SqlDialect&) { return sk::db::statsql::hoursFromSummary(); },
-                            {from, to}, false),
-                 grouped);
+        QCOMPARE(
+            sameOnBoth([](const SqlDialect& d) { return sk::db::statsql::hoursFromSummary(d); },
+                       {from, to}, false),
+            grouped);
     }
 
     void suitesAndPlates()

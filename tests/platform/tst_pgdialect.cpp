@@ -330,6 +330,38 @@ private slots:
         }
     }
 
+    void namesAsEachEngineSeesThem_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("onFile");
+        QTest::newRow("names bare") << "SELECT \"Name\", t.\"Row_2\" FROM \"T\" t"
+                                    << "SELECT Name, t.Row_2 FROM T t";
+        QTest::newRow("quotes in a text kept") << "SELECT 'say \"Name\"', \"Name\" FROM \"T\""
+                                               << "SELECT 'say \"Name\"', Name FROM T";
+        QTest::newRow("a quote doubled in a text") << "SELECT 'it''s \"A\"' || \"Name\""
+                                                   << "SELECT 'it''s \"A\"' || Name";
+        QTest::newRow("not a plain name") << "SELECT \"a b\", \"1a\""
+                                          << "SELECT \"a b\", \"1a\"";
+    }
+
+    void namesAsEachEngineSeesThem()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, onFile);
+        QCOMPARE(SqlDialect(Engine::Sqlite).names(statement), onFile);
+        QCOMPARE(SqlDialect(Engine::PostgreSql).names(statement), statement);
+    }
+
+    // Quoted, a name the file lacks would be read as a text.
+    void missingFieldFailsOnTheFile()
+    {
+        const QString statement = QStringLiteral("SELECT \"Nope\" FROM \"T\"");
+        QCOMPARE(m_sqlite->select(statement).value(0).value(0), QStringLiteral("Nope"));
+        QVERIFY_THROWS_EXCEPTION(sk::DbError,
+                                 m_sqlite->select(SqlDialect(Engine::Sqlite).names(statement)));
+        QVERIFY_THROWS_EXCEPTION(sk::DbError, m_server.select(statement));
+    }
+
     void matchUsesTheIndex()
     {
         const SqlDialect dialect(Engine::PostgreSql);
