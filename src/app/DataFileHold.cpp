@@ -1,6 +1,7 @@
 #include "app/DataFileHold.h"
 
 #include "data/BuildingSettings.h"
+#include "data/DataSource.h"
 #include "data/Database.h"
 #include "platform/FileLock.h"
 #include "platform/ReportPreview.h"
@@ -61,11 +62,15 @@ void DataFileHold::startAutomaticBackup(const QDate& today)
     m_running = true;
     const quint64 run = ++m_run;
     const dbfile::CopyOptions options = m_copyOptions;
-    m_thread = std::thread([this, run, today, retention, options] {
+    // The source as the program opens it now: on a server, its data written as a data file.
+    const db::DataSource source = db::chosenDataSource();
+    m_thread = std::thread([this, run, today, retention, options, source] {
         // Behind every screen: the operator's work goes first.
         ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
         const backups::Outcome outcome =
-            backups::makeDailyBackup(today, retention, &m_cancel, options);
+            source.onServer
+                ? backups::makeDailyServerBackup(source.serverUri, today, retention, &m_cancel)
+                : backups::makeDailyBackup(today, retention, &m_cancel, options);
         QMetaObject::invokeMethod(
             this, [this, run, outcome] { finishBackup(run, outcome); }, Qt::QueuedConnection);
     });

@@ -8,6 +8,7 @@
 #include "app/frmQuickStart.h"
 #include "app/frmRestore.h"
 #include "data/Backups.h"
+#include "data/DataSource.h"
 #include "data/Database.h"
 #include "platform/AppPaths.h"
 #include "platform/FileDialog.h"
@@ -88,8 +89,13 @@ void backupDatabase(QWidget* mainWindow)
         if (!target)
             return; // Cancel does nothing at all
 
+        // On a server the backup is its data written as a data file, which opens on any desk.
+        const sk::db::DataSource data = sk::db::chosenDataSource();
+        const CopyOutcome outcome =
+            data.onServer ? copyServerWithProgress(mainWindow, data.serverUri, *target, source)
+                          : copyFileWithProgress(mainWindow, source, *target);
         // Declining to replace an existing file also means that no backup was taken.
-        if (copyFileWithProgress(mainWindow, source, *target) == CopyOutcome::Copied)
+        if (outcome == CopyOutcome::Copied)
             MessageBox::show(QStringLiteral("Backup Completed Successfully"),
                              MessageBox::Icon::Information, MessageBox::Buttons::Ok,
                              MessageBox::Button::Ok, mainWindow);
@@ -104,6 +110,12 @@ void backupDatabase(QWidget* mainWindow)
 
 void restoreData(QWidget* mainWindow, DataFileHold& dataFile)
 {
+    // Replacing what every desk shares is not one operator's step at one desk.
+    if (sk::db::chosenDataSource().onServer) {
+        MessageBox::show(sk::db::restoreOnServerRefused(), MessageBox::Icon::Information,
+                         MessageBox::Buttons::Ok, MessageBox::Button::Ok, mainWindow);
+        return;
+    }
     frmRestore dialog(
         [&dataFile](const QString& backup, const QString& safety) {
             return dataFile.replaceData(backup, safety);
