@@ -4,17 +4,12 @@ set(SK_TEST_PG_DIR ${CMAKE_BINARY_DIR}/pg-test)
 set(SK_TEST_PG_SCRIPT ${PROJECT_SOURCE_DIR}/tests/support/pg_server.sh)
 
 # sk_add_qtest(<name> SOURCES <files...> LIBS <libraries...> [LABELS <labels...>]
-#              [TIMEOUT <seconds>] [PG_SERVER | BOTH_ENGINES])
+#              [TIMEOUT <seconds>] [PG_SERVER])
 # A Qt Test program linked against the program's library it tests (LIBS), run offscreen with
 # its own settings and runtime folders so that nothing touches the real user's. With
-# PG_SERVER it runs against the test server, its URI in SK_TEST_PG_URI. With BOTH_ENGINES it
-# runs on data files, and once more as <name>_server with SK_TEST_ENGINE=server against the
-# test server (tests/support/TestEngine.h).
+# PG_SERVER it runs against the test server, its URI in SK_TEST_PG_URI.
 function(sk_add_qtest name)
-    cmake_parse_arguments(ARG "PG_SERVER;BOTH_ENGINES" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-    if(ARG_BOTH_ENGINES)
-        list(APPEND ARG_LIBS sk_testengine)
-    endif()
+    cmake_parse_arguments(ARG "PG_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_LIBS)
         message(FATAL_ERROR "sk_add_qtest(${name}): name the library it tests with LIBS")
     endif()
@@ -30,27 +25,11 @@ function(sk_add_qtest name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    sk_test_environment(${name} environment)
+    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+    file(MAKE_DIRECTORY ${home}/config ${home}/runtime)
+    file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
-        ENVIRONMENT "${environment}")
-    if(ARG_BOTH_ENGINES)
-        add_test(NAME ${name}_server
-            COMMAND bash ${SK_TEST_PG_SCRIPT} run ${SK_TEST_PG_DIR} $<TARGET_FILE:${name}>)
-        sk_test_environment(${name}_server environment)
-        set_tests_properties(${name}_server PROPERTIES
-            FIXTURES_REQUIRED sk_pg_server
-            TIMEOUT ${ARG_TIMEOUT}
-            LABELS "${ARG_LABELS};server"
-            ENVIRONMENT "SK_TEST_ENGINE=server;${environment}")
-    endif()
-endfunction()
-
-# The environment of the test entry `entry`: its own settings, runtime and home folders.
-function(sk_test_environment entry out)
-    set(home ${CMAKE_BINARY_DIR}/test-home/${entry})
-    file(MAKE_DIRECTORY ${home}/config ${home}/runtime)
-    file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    set(${out} "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;HOME=${home};QTEST_FUNCTION_TIMEOUT=120000;LC_ALL=C.UTF-8" PARENT_SCOPE)
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;HOME=${home};QTEST_FUNCTION_TIMEOUT=120000;LC_ALL=C.UTF-8")
 endfunction()
