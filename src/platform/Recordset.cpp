@@ -3,14 +3,12 @@
 #include "platform/Connection.h"
 #include "platform/Criterion.h"
 #include "platform/DbError.h"
+#include "platform/Query.h"
 #include "platform/RecordsetRows.h"
 #include "platform/RecordsetSql.h"
-#include "platform/SqliteSupport.h"
 #include "platform/ValueCodec.h"
 
 #include <QHash>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -61,11 +59,12 @@ bool sameDescription(const TableInfo& a, const TableInfo& b)
     return true;
 }
 
-std::shared_ptr<const Layout> layoutOf(const TableInfo& info)
+std::shared_ptr<const Layout> layoutOf(const TableInfo& info, const SqlDialect& dialect)
 {
     static QHash<QString, std::shared_ptr<const Layout>> known;
     if (const auto it = known.constFind(info.name);
-        it != known.cend() && sameDescription((*it)->info, info))
+        it != known.cend() && sameDescription((*it)->info, info) &&
+        (*it)->sql.dialect().engine() == dialect.engine())
         return *it;
 
     auto layout = std::make_shared<Layout>();
@@ -81,7 +80,7 @@ std::shared_ptr<const Layout> layoutOf(const TableInfo& info)
         layout->columns.push_back({field.name, fieldKindOf(field.type), field.notNull});
         names.append(field.name);
     }
-    layout->sql = RecordsetSql(info.name, names);
+    layout->sql = RecordsetSql(info.name, names, dialect);
     layout->readRowSql = layout->sql.readRow();
     if (known.size() > 16)
         known.clear();
@@ -118,12 +117,24 @@ struct Cursor {
 
 // The current row's fields as stored, read once per row.
 struct RowReader {
-    sqlite::Statement statement;
+    using Fields = std::vector<std::optional<QString>>;
+    Query statement;
     qint64 key = -1;
-    std::vector<std::optional<QString>> fields;
+    Fields fields;
+    // On a server: the listed rows around the current one, read with it in one round trip
+    // so that paging through many rows does not wait for the server row by row.
+    bool readsAhead = false;
+    QHash<qint64, Fields> ahead;
 
-    void forget() { key = -1; }
+    void forget()
+    {
+        key = -1;
+        ahead.clear();
+    }
 };
+
+// Rows read at once on a server: a screenful many times over, and one statement's worth.
+constexpr int kRowsReadAhead = 256;
 
 } // namespace
 
@@ -158,10 +169,10 @@ struct Recordset::Private {
         connection->ensureFileInPlace();
     }
 
-    sqlite::Statement prepare(const QString& sql)
+    Query prepare(const QString& sql)
     {
         ensureOpen();
-        return connection->prepare(sql);
+        return Query(*connection, sql);
     }
 
     CaselessMatch match(const QString& criterion) const
@@ -246,10 +257,20 @@ struct Recordset::Private {
         const qint64 key = currentKey();
         if (key == row.key)
             return row.fields;
-        sqlite::Statement& read = row.statement;
+        if (row.readsAhead && rows.isListed() && cursor.position) {
+            if (!row.ahead.contains(key))
+                readAhead(*cursor.position);
+            if (const auto it = row.ahead.find(key); it != row.ahead.end()) {
+                row.fields = std::move(*it);
+                row.ahead.erase(it);
+                row.key = key;
+                return row.fields;
+            }
+        }
+        Query& read = row.statement;
         read.reset();
         read.bind(1, key);
-        if (!read.step()) {
+        if (!read.next()) {
             read.reset();
             noCurrentRecord(); // deleted behind this recordset's back
         }
@@ -263,10 +284,36 @@ struct Recordset::Private {
         return row.fields;
     }
 
+    // The listed rows around `position`, mostly after it (paging goes forward more often).
+    void readAhead(int position) const
+    {
+        const std::vector<qint64>& keys = rows.listing();
+        const int from = std::max(0, position - kRowsReadAhead / 4);
+        const int to = std::min(int(keys.size()), from + kRowsReadAhead);
+        QString list = QStringLiteral("{");
+        for (int i = from; i < to; ++i) {
+            if (i > from)
+                list += u',';
+            list += QString::number(keys[size_t(i)]);
+        }
+        list += u'}';
+        Query read(*connection, rows.sql().readRows());
+        read.bind(1, list);
+        row.ahead.clear();
+        while (read.next()) {
+            RowReader::Fields fields(columns().size());
+            for (size_t i = 0; i < columns().size(); ++i) {
+                if (!read.isNull(int(i + 1)))
+                    fields[i] = read.text(int(i + 1));
+            }
+            row.ahead.insert(read.int64(0), std::move(fields));
+        }
+    }
+
     qint64 readLastKey()
     {
-        sqlite::Statement last = prepare(rows.sql().lastKey());
-        return last.step() ? last.int64(0) : 0;
+        Query last = prepare(rows.sql().lastKey());
+        return last.next() ? last.int64(0) : 0;
     }
 };
 
@@ -300,7 +347,7 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     if (!info)
         throw DbError(kInvalidArgument,
                       QStringLiteral("There is no table named \"%1\".").arg(parsed.table));
-    std::shared_ptr<const Layout> layout = layoutOf(*info);
+    std::shared_ptr<const Layout> layout = layoutOf(*info, connection->dialect());
     RecordsetSql sql = layout->sql;
     bool countedPositions = true;
     if (!parsed.orderField.isEmpty()) {
@@ -308,15 +355,16 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
         sql.setOrder(order.name);
         countedPositions = order.notNull;
     }
-    sqlite::Statement readRow = connection->prepare(layout->readRowSql);
-    sqlite::Statement last = connection->prepare(sql.lastKey());
-    const qint64 lastKey = last.step() ? last.int64(0) : 0;
-    last.finalize();
+    Query readRow(*connection, layout->readRowSql);
+    Query last(*connection, sql.lastKey());
+    const qint64 lastKey = last.next() ? last.int64(0) : 0;
+    last.finish();
 
     d->connection = std::move(connection);
     d->layout = std::move(layout);
     d->rows.open(d->connection.get(), std::move(sql), lastKey, countedPositions);
     d->row.statement = std::move(readRow);
+    d->row.readsAhead = d->connection->onServer();
     d->placeAtStart();
     d->isOpen = true;
     d->cancelEdit();
@@ -327,7 +375,7 @@ void Recordset::close()
 {
     if (!d->isOpen)
         return;
-    d->row.statement.finalize();
+    d->row.statement.finish();
     d->connection->detach(this);
     d->connection.reset();
     d->isOpen = false;
@@ -385,11 +433,11 @@ void Recordset::update()
     const RecordsetSql& sql = d->rows.sql();
 
     if (d->edit == Private::Edit::Add) {
-        sqlite::Statement insert = d->prepare(sql.insert(names));
+        Query insert = d->prepare(sql.insert(names));
         for (size_t i = 0; i < bound.size(); ++i)
             insert.bind(int(i + 1), bound[i]);
-        insert.step();
-        const qint64 key = sqlite3_last_insert_rowid(d->connection->handle());
+        insert.run();
+        const qint64 key = insert.lastInsertKey();
         d->cancelEdit();
         d->cursor = Cursor::onRow(key, d->rows.added(key));
         return;
@@ -399,12 +447,12 @@ void Recordset::update()
     // changes the ordering field: listed now, before the change.
     d->list();
     const qint64 key = d->currentKey();
-    sqlite::Statement change = d->prepare(sql.update(names));
+    Query change = d->prepare(sql.update(names));
     for (size_t i = 0; i < bound.size(); ++i)
         change.bind(int(i + 1), bound[i]);
     change.bind(int(bound.size() + 1), key);
-    change.step();
-    if (sqlite3_changes(d->connection->handle()) == 0)
+    change.run();
+    if (change.changes() == 0)
         noCurrentRecord();
     d->cancelEdit();
     d->row.forget();
@@ -428,9 +476,9 @@ void Recordset::deleteCurrent()
     d->list(); // the gap left behind is a place in the listing
     const qint64 key = d->currentKey();
     const int position = *d->cursor.position;
-    sqlite::Statement remove = d->prepare(d->rows.sql().remove());
+    Query remove = d->prepare(d->rows.sql().remove());
     remove.bind(1, key);
-    remove.step();
+    remove.run();
     d->rows.removeAt(position);
     d->cursor = Cursor::onGap(position);
     d->row.forget();

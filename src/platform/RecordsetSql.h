@@ -31,7 +31,8 @@ class RecordsetSql {
 public:
     RecordsetSql() = default;
     // `fields`: the fields a row is read with, in order. The rows go by key until ordered.
-    RecordsetSql(const QString& table, const QStringList& fields);
+    RecordsetSql(const QString& table, const QStringList& fields,
+                 SqlDialect dialect = SqlDialect());
 
     // Text orders ignore letter case, and ties go by key; an empty field orders by key.
     void setOrder(const QString& field);
@@ -42,6 +43,9 @@ public:
 
     // The fields of the row whose key is parameter 1.
     QString readRow() const;
+    // The key and fields of the rows whose keys parameter 1 lists as the server's array
+    // ("{1,2,3}"): on the server only, where every row read alone costs a round trip.
+    QString readRows() const;
     // The greatest key of the table, of any row.
     QString lastKey() const;
     // The keys of the rows in order.
@@ -60,6 +64,7 @@ public:
     // The keys of every row of the table that passes `match`, its values from parameter 1.
     QString matchingKeys(const CaselessMatch& match) const;
 
+    // Returns the new row's key where the engine needs to be asked for it.
     QString insert(const QStringList& fields) const;
     // Sets the fields of the row whose key follows their values.
     QString update(const QStringList& fields) const;

@@ -67,6 +67,13 @@ public:
     // A field's value as text: a number another program stored in a text field of the data
     // file is grouped and compared as its text. The server's fields are all text.
     QString asText(const QString& expression) const;
+    // What an INSERT ends with so that it returns the new row's key: the server tells it
+    // that way only; SQLite's handle knows it anyway.
+    QString returningKey() const;
+    // A statement of the data layer, its parameters written ?1, ?2, ..., as this engine takes
+    // it: the server numbers them $1, $2, ... Quoted texts, quoted names and comments are left
+    // as they are.
+    QString statement(const QString& sql) const;
 
 private:
     Engine m_engine;

@@ -1,8 +1,10 @@
 #include "TestEnv.h"
 #include "TestFiles.h"
 
+#include "app/DataFileHold.h"
 #include "app/FileCopy.h"
 #include "app/frmMain.h"
+#include "data/DataSource.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
@@ -11,6 +13,8 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSignalSpy>
 
 #include <stdexcept>
 #include <sys/stat.h>
@@ -73,6 +77,41 @@ class TestBackup : public QObject {
 
 private slots:
     void cleanup() { sk::setChunkWriterForTesting(nullptr); }
+
+    // With the data on a server, the data file beside the program is no one's data: it is
+    // neither held, nor copied as a backup, daily or by hand, nor replaced by a restore.
+    void onAServerTheDesksOwnFileIsLeftAlone()
+    {
+        sk::test::TestEnv env;
+        Backup backup(env);
+        const QByteArray serverVariable(sk::db::kServerVariable);
+        qputenv(serverVariable, "postgresql:///sk?host=/nonexistent-sk-socket&port=5");
+        const auto unset = qScopeGuard([&] { qunsetenv(serverVariable); });
+        const QStringList before = folderEntries(env.programFolder());
+
+        sk::DataFileHold hold;
+        hold.hold();
+        QVERIFY(!hold.isHeld());
+        QSignalSpy finished(&hold, &sk::DataFileHold::automaticBackupFinished);
+        hold.startAutomaticBackup(QDate(2026, 3, 2));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(finished[0][0].value<sk::backups::Outcome>().kind ==
+                sk::backups::Outcome::Kind::NotDue);
+
+        for (const char* action : {"mnuFileBackupDatabase", "mnuFileRestoreData"}) {
+            MessageBox::clearShown();
+            sk::FileDialog::setTestMode(true); // nothing shown yet
+            const qsizetype modals = env.modalTitles().size();
+            backup.window.findChild<QAction*>(action)->trigger();
+            QCOMPARE(MessageBox::shownMessages().size(), 1);
+            QVERIFY(MessageBox::shownMessages()[0].text.contains("stallkeeper-cli migrate"));
+            QVERIFY(sk::FileDialog::shownDialogs().isEmpty());
+            QVERIFY(sk::FileDialog::shownOpenDialogs().isEmpty());
+            QCOMPARE(env.modalTitles().size(), modals);
+        }
+        QCOMPARE(folderEntries(env.programFolder()), before);
+        QCOMPARE(readFile(env.databasePath()), backup.database);
+    }
 
     void proposedNameMakesAnExactCopy()
     {
