@@ -23,10 +23,12 @@ BuildingSettings BuildingSettings::read(Connection& connection)
     BuildingSettings settings;
     try {
         // A read-only file from an earlier build has no such table, and cannot be given one.
-        if (!connection.table(kTable))
+        // A server database has it from the start.
+        if (connection.dialect().engine() == SqlDialect::Engine::Sqlite &&
+            !connection.table(kTable))
             return settings;
-        for (const QStringList& row :
-             connection.select(QStringLiteral("SELECT Name, Value FROM BuildingSettings")))
+        for (const QStringList& row : connection.select(connection.dialect().names(
+                 QStringLiteral("SELECT \"Name\", \"Value\" FROM \"BuildingSettings\""))))
             settings.m_values.insert(row.value(0), row.value(1));
     } catch (const DbError&) {
         settings.m_values.clear();
@@ -71,9 +73,9 @@ void BuildingSettings::save()
     WriteTransaction transaction(connection);
     for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it)
         connection->execute(
-            QStringLiteral("INSERT INTO BuildingSettings (Name, Value) "
-                           "VALUES (?1, ?2) "
-                           "ON CONFLICT (Name) DO UPDATE SET Value = excluded.Value"),
+            connection->dialect().names(QStringLiteral(
+                "INSERT INTO \"BuildingSettings\" (\"Name\", \"Value\") VALUES (?1, ?2) "
+                "ON CONFLICT (\"Name\") DO UPDATE SET \"Value\" = excluded.\"Value\"")),
             {it.key(), it.value()});
     transaction.commit();
     m_changed.clear();

@@ -6,7 +6,9 @@
 #include "data/PlateKey.h"
 #include "data/SchemaUpgrade.h"
 #include "data/ServerSchema.h"
+#include "data/VisitorHours.h"
 #include "data/VisitorPlates.h"
+#include "data/VisitorStatisticsSql.h"
 #include "platform/Connection.h"
 #include "platform/DatabaseFile.h"
 #include "platform/DbError.h"
@@ -58,6 +60,10 @@ DbError countMismatch(const QString& table, qint64 source, qint64 target)
                                          .arg(source)
                                          .arg(target));
 }
+
+// The summaries' triggers on a new visit: the summaries are made once from all the visits
+// copied, since kept row by row a million visits would take minutes longer.
+constexpr const char* kSummaryOnInsert[] = {"VisitorPlateOnInsert", "VisitorHourOnInsert"};
 
 // The server takes this many values in one statement: a round trip per row would make a
 // million visits take minutes.
@@ -318,11 +324,12 @@ QList<TableCount> copyFileToServer(const QString& dataPath, const QString& uri)
             counts.append({table.name, 0});
             continue;
         }
-        // The summary is made once from all the visits below: kept row by row by its
-        // trigger, a million visits would take minutes longer.
-        if (table.name == fields::VisitorParking)
-            server.execute(QStringLiteral("ALTER TABLE \"VisitorParking\" DISABLE TRIGGER "
-                                          "\"VisitorPlateOnInsert\""));
+        if (table.name == fields::VisitorParking) {
+            for (const char* trigger : kSummaryOnInsert)
+                server.execute(QStringLiteral("ALTER TABLE \"VisitorParking\" DISABLE TRIGGER "
+                                              "\"%1\"")
+                                   .arg(QLatin1String(trigger)));
+        }
         ServerInserter insert(server, table);
         Query read(*file, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                               .arg(columnList(table), quoted(table.name),
@@ -351,8 +358,13 @@ QList<TableCount> copyFileToServer(const QString& dataPath, const QString& uri)
         "FROM \"VisitorParking\"\n"
         "ORDER BY \"VisitorParkingVehPlateNo\", \"VisitorParkingDate\" DESC, "
         "\"VisitorParkingTime\" DESC, \"RowKey\" DESC"));
-    server.execute(QStringLiteral("ALTER TABLE \"VisitorParking\" ENABLE TRIGGER "
-                                  "\"VisitorPlateOnInsert\""));
+    // The visits by date and hour grouped by the very expressions the triggers count by.
+    server.execute(QStringLiteral("INSERT INTO \"VisitorHour\" (\"VisitDate\", \"VisitHour\", "
+                                  "\"VisitCount\", \"TicketCount\") ") +
+                   statsql::hoursOfWholeLog(SqlDialect(SqlDialect::Engine::PostgreSql)));
+    for (const char* trigger : kSummaryOnInsert)
+        server.execute(QStringLiteral("ALTER TABLE \"VisitorParking\" ENABLE TRIGGER \"%1\"")
+                           .arg(QLatin1String(trigger)));
     // Checked against the file's visits, spelling by spelling exactly as logged.
     fillServerPlateKeys(server);
     const qint64 spellings =
@@ -365,6 +377,10 @@ QList<TableCount> copyFileToServer(const QString& dataPath, const QString& uri)
     if (plates != spellings || summed != counts[1].rows)
         throw countMismatch(VisitorPlateTable, spellings, plates);
     counts.append({VisitorPlateTable, plates});
+    const qint64 hourVisits = serverCount(
+        server, QStringLiteral("SELECT coalesce(sum(\"VisitCount\"), 0) FROM \"VisitorHour\""));
+    if (hourVisits != counts[1].rows)
+        throw countMismatch(VisitorHourTable, counts[1].rows, hourVisits);
     writing.commit();
     return counts;
 }

@@ -57,10 +57,19 @@ constexpr Step kSteps[] = {
      "VisitorParkingVehPlateNo)"},
 };
 
+// A server database is made whole by the move of a data file onto it and checked whole at
+// every opening (ServerSchema.h): there is nothing to look up or to add.
+bool madeWhole(Connection& connection)
+{
+    return connection.dialect().engine() == SqlDialect::Engine::PostgreSql;
+}
+
 // The steps whose object the file lacks.
 QList<const Step*> missingSteps(Connection& connection)
 {
     QList<const Step*> missing;
+    if (madeWhole(connection))
+        return missing;
     Query present(connection,
                   QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2"));
     for (const Step& step : kSteps) {
@@ -77,6 +86,8 @@ QList<const Step*> missingSteps(Connection& connection)
 
 bool hasSchemaObjects(Connection& connection, const QString& namePrefix, const QStringList& objects)
 {
+    if (madeWhole(connection))
+        return true;
     qsizetype present = 0;
     Query query(connection, QStringLiteral("SELECT type || ' ' || name FROM sqlite_master "
                                            "WHERE name LIKE ?1 || '%'"));

@@ -2,8 +2,11 @@
 
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "data/VisitorStatisticsSql.h"
 #include "platform/DbError.h"
 #include "platform/PgConnection.h"
+
+#include <tuple>
 
 namespace sk::db {
 
@@ -138,24 +141,97 @@ $body$)sql")
             R"sql((EXCLUDED."LastDate", EXCLUDED."LastTime", EXCLUDED."LastVisit")
                 > (p."LastDate", p."LastTime", p."LastVisit"))sql"));
 
+// The visits by date and hour as the data file keeps them (VisitorHours.h): a row per date
+// and hour with visits, deleted with its last visit. The date, hour and ticket of a visit
+// are read by the very expressions the statistics group the visits by.
+const QString kHourTable = QStringLiteral("CREATE TABLE \"VisitorHour\" (\n"
+                                          "    \"VisitDate\" text COLLATE \"C\" NOT NULL,\n"
+                                          "    \"VisitHour\" bigint NOT NULL,\n"
+                                          "    \"VisitCount\" bigint NOT NULL,\n"
+                                          "    \"TicketCount\" bigint NOT NULL,\n"
+                                          "    PRIMARY KEY (\"VisitDate\", \"VisitHour\")\n"
+                                          ")");
+const QStringList kHourTriggers{QStringLiteral("VisitorHourOnInsert"),
+                                QStringLiteral("VisitorHourOnDelete"),
+                                QStringLiteral("VisitorHourOnUpdate")};
+
+QString hourFunction()
+{
+    const SqlDialect server(SqlDialect::Engine::PostgreSql);
+    const auto visit = [&server](const char* row) {
+        const QString r = QLatin1String(row);
+        return std::tuple(db::statsql::visitDate(r, server), db::statsql::visitHour(r, server),
+                          db::statsql::isTicket(r, server));
+    };
+    const auto [oldDate, oldHour, oldTicket] = visit("OLD");
+    const auto [newDate, newHour, newTicket] = visit("NEW");
+    return QStringLiteral(
+               R"sql(CREATE FUNCTION "VisitorHourKeep"() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+    IF TG_OP IN ('DELETE', 'UPDATE') THEN
+        UPDATE "VisitorHour" SET "VisitCount" = "VisitCount" - 1,
+            "TicketCount" = "TicketCount" - %3
+        WHERE "VisitDate" = %1 AND "VisitHour" = %2;
+        DELETE FROM "VisitorHour"
+        WHERE "VisitDate" = %1 AND "VisitHour" = %2 AND "VisitCount" < 1;
+    END IF;
+    IF TG_OP IN ('INSERT', 'UPDATE') THEN
+        INSERT INTO "VisitorHour" AS h ("VisitDate", "VisitHour", "VisitCount", "TicketCount")
+        VALUES (%4, %5, 1, %6)
+        ON CONFLICT ("VisitDate", "VisitHour") DO UPDATE SET
+            "VisitCount" = h."VisitCount" + 1,
+            "TicketCount" = h."TicketCount" + EXCLUDED."TicketCount";
+    END IF;
+    RETURN NULL;
+END
+$body$)sql")
+        .arg(oldDate, oldHour, oldTicket, newDate, newHour, newTicket);
+}
+
+// The statistics read a period's suites and plates from this index alone: the date as the
+// period's condition compares it, and as stored.
+const QString kDateSuitePlateIndex = QStringLiteral("VisitByDateSuitePlate");
+QString dateSuitePlateIndex()
+{
+    return QStringLiteral("CREATE INDEX \"%1\" ON \"VisitorParking\" "
+                          "(lower(\"VisitorParkingDate\"), \"TenantSuiteNo\", "
+                          "\"VisitorParkingVehPlateNo\") INCLUDE (\"VisitorParkingDate\")")
+        .arg(kDateSuitePlateIndex);
+}
+
+// A summary's three triggers, `names` on insert, delete and update of `updated` (the
+// fields it is made of), each running `function` for the row.
+QStringList summaryTriggers(const QStringList& names, const QString& function,
+                            const QString& updated)
+{
+    const QString run =
+        QStringLiteral("ON \"VisitorParking\" FOR EACH ROW EXECUTE FUNCTION \"%1\"()")
+            .arg(function);
+    return {
+        QStringLiteral("CREATE TRIGGER \"%1\" AFTER INSERT %2").arg(names[0], run),
+        QStringLiteral("CREATE TRIGGER \"%1\" AFTER DELETE %2").arg(names[1], run),
+        QStringLiteral("CREATE TRIGGER \"%1\" AFTER UPDATE OF %2 %3").arg(names[2], updated, run),
+    };
+}
+
 QStringList plateTriggers()
 {
-    const QString run = QStringLiteral("ON \"VisitorParking\" FOR EACH ROW EXECUTE FUNCTION "
-                                       "\"VisitorPlateKeep\"()");
-    return {
-        QStringLiteral("CREATE TRIGGER \"%1\" AFTER INSERT %2").arg(kPlateTriggers[0], run),
-        QStringLiteral("CREATE TRIGGER \"%1\" AFTER DELETE %2").arg(kPlateTriggers[1], run),
-        QStringLiteral("CREATE TRIGGER \"%1\" AFTER UPDATE OF \"VisitorParkingVehPlateNo\", "
-                       "\"VisitorParkingDate\", \"VisitorParkingTime\", \"TenantSuiteNo\", "
-                       "\"RowKey\" %2")
-            .arg(kPlateTriggers[2], run),
-    };
+    return summaryTriggers(kPlateTriggers, QStringLiteral("VisitorPlateKeep"),
+                           QStringLiteral("\"VisitorParkingVehPlateNo\", \"VisitorParkingDate\", "
+                                          "\"VisitorParkingTime\", \"TenantSuiteNo\", \"RowKey\""));
+}
+
+QStringList hourTriggers()
+{
+    return summaryTriggers(kHourTriggers, QStringLiteral("VisitorHourKeep"),
+                           QStringLiteral("\"VisitorParkingDate\", \"VisitorParkingTime\", "
+                                          "\"VisitorCitationIssued\""));
 }
 
 QStringList programTables()
 {
     return {fields::TenantTable, fields::VisitorParking, QStringLiteral("BuildingSettings"),
-            QStringLiteral("VisitorPlate")};
+            QStringLiteral("VisitorPlate"), QStringLiteral("VisitorHour")};
 }
 
 // The tables and indexes, by name, as the search path finds them.
@@ -166,6 +242,7 @@ QStringList relations()
     for (const CaselessIndex& index : caselessIndexes())
         names.append(QLatin1String(index.name));
     names.append(QStringLiteral("VisitorPlateByKey"));
+    names.append(kDateSuitePlateIndex);
     return names;
 }
 
@@ -212,6 +289,7 @@ void createServerSchema(PgConnection& connection)
                               .arg(fields::VisitorParking, *field, QLatin1String(type)));
     for (const CaselessIndex& index : caselessIndexes())
         statements.append(indexStatement(index));
+    statements.append(dateSuitePlateIndex());
     statements.append(QStringLiteral("CREATE TABLE \"BuildingSettings\" (\n"
                                      "    \"Name\" text COLLATE \"C\" NOT NULL PRIMARY KEY,\n"
                                      "    \"Value\" text COLLATE \"C\" NOT NULL\n"
@@ -220,6 +298,9 @@ void createServerSchema(PgConnection& connection)
     statements.append(kPlateIndex);
     statements.append(kPlateFunctionBody);
     statements.append(plateTriggers());
+    statements.append(kHourTable);
+    statements.append(hourFunction());
+    statements.append(hourTriggers());
     for (const QString& statement : statements)
         connection.execute(statement);
     transaction.commit();
@@ -255,7 +336,8 @@ QStringList missingServerObjects(PgConnection& connection)
             "WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger\n"
             "    WHERE tgname = name AND tgrelid = to_regclass(quote_ident($4))\n"
             "          AND tgenabled <> 'D')"),
-        {relations().join(u','), kSuiteIndex, kPlateTriggers.join(u','), fields::VisitorParking});
+        {relations().join(u','), kSuiteIndex, (kPlateTriggers + kHourTriggers).join(u','),
+         fields::VisitorParking});
     for (const QStringList& row : rows)
         missing.append(row.value(0));
     return missing;

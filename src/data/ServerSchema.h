@@ -14,7 +14,8 @@ class PgConnection;
 // data file's do, so that lower() folds the same letters as the file's NOCASE and a server
 // database sorts as the file does, whatever the server's locale. The indexes the file keeps
 // with NOCASE are indexes on lower(); the suite is unique ignoring letter case by a unique
-// index; the visitor plate summary is kept by the server's own triggers.
+// index; the visitor plate summary and the visits by date and hour are kept by the server's
+// own triggers.
 //
 // The program never makes these in a database it was only pointed at: only the move of a
 // data file onto the server does, into an empty database.

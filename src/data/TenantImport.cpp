@@ -171,7 +171,7 @@ ImportOutcome importTenants(QByteArrayView file, const std::shared_ptr<Connectio
 
     QList<qint64> replaced; // by row: the stored tenant's key, or -1
     {
-        Query stored(*connection, sql::storedSuite());
+        Query stored(*connection, sql::storedSuite(connection->dialect()));
         for (const TenantRow& row : std::as_const(checked.rows)) {
             stored.reset();
             stored.bind(1, row.values.constFirst());
@@ -195,8 +195,8 @@ ImportOutcome importTenants(QByteArrayView file, const std::shared_ptr<Connectio
     if (!writing || !problems.isEmpty())
         return outcome;
 
-    Query insert(*connection, sql::insertTenant());
-    Query replace(*connection, sql::replaceTenant());
+    Query insert(*connection, sql::insertTenant(connection->dialect()));
+    Query replace(*connection, sql::replaceTenant(connection->dialect()));
     for (qsizetype i = 0; i < checked.rows.size(); ++i) {
         const bool adding = replaced[i] < 0;
         Query& statement = adding ? insert : replace;

@@ -64,7 +64,8 @@ qint64 exportQuery(Connection& connection, QIODevice& out, const QString& sql,
 
 qint64 exportTenants(Connection& connection, QIODevice& out)
 {
-    return exportQuery(connection, out, sql::tenantsByLastName(), fields::tenantFields(), {});
+    return exportQuery(connection, out, sql::tenantsByLastName(connection.dialect()),
+                       fields::tenantFields(), {});
 }
 
 qint64 exportVisits(Connection& connection, QIODevice& out, const VisitFilter& filter)
@@ -73,18 +74,18 @@ qint64 exportVisits(Connection& connection, QIODevice& out, const VisitFilter& f
     QList<std::pair<int, QString>> parameters;
     if (filter.from.isValid()) {
         conditions.from = true;
-        parameters.append({1, filter.from.toString(Qt::ISODate)});
+        parameters.append({int(parameters.size()) + 1, filter.from.toString(Qt::ISODate)});
     }
     if (filter.to.isValid()) {
         conditions.to = true;
-        parameters.append({2, filter.to.toString(Qt::ISODate)});
+        parameters.append({int(parameters.size()) + 1, filter.to.toString(Qt::ISODate)});
     }
     if (!filter.plate.isEmpty()) {
         conditions.plate = true;
         // Typed into the visitor search, a plate is put in capitals before it is looked for.
-        parameters.append({3, toUpperCase(filter.plate)});
+        parameters.append({int(parameters.size()) + 1, toUpperCase(filter.plate)});
     }
-    return exportQuery(connection, out, sql::visitsByDateAndTime(conditions),
+    return exportQuery(connection, out, sql::visitsByDateAndTime(conditions, connection.dialect()),
                        fields::visitorFields(), parameters);
 }
 

@@ -8,57 +8,83 @@ namespace sk::transfer::sql {
 
 namespace f = sk::fields;
 
-QString tenantsByLastName()
+namespace {
+
+QString quoted(const QString& name)
 {
-    return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 COLLATE NOCASE, rowid")
-        .arg(f::tenantFields().join(QStringLiteral(", ")), f::TenantTable, f::TenantLastName);
+    return SqlDialect().identifier(name); // spelt alike by every engine
 }
 
-QString visitsByDateAndTime(VisitConditions conditions)
+QString fieldList(const QStringList& fields)
+{
+    QStringList names;
+    for (const QString& field : fields)
+        names.append(quoted(field));
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString tenantsByLastName(const SqlDialect& d)
+{
+    return d.names(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, %4")
+                       .arg(fieldList(f::tenantFields()), quoted(f::TenantTable),
+                            d.caseless(quoted(f::TenantLastName)), d.rowKey()));
+}
+
+QString visitsByDateAndTime(VisitConditions conditions, const SqlDialect& d)
 {
     QStringList where;
-    // NOCASE on the left, so that the indexes (built NOCASE) serve the range and the order.
+    // Letter case ignored on the field's side, so that the indexes (built so) serve the
+    // range and the order.
+    const QString date = d.caseless(quoted(f::VisitorParkingDate));
+    // Numbered without gaps: the server cannot tell the type of a parameter never used.
+    int number = 0;
+    const auto next = [&] { return d.caselessValue(QStringLiteral("?%1").arg(++number)); };
     if (conditions.from)
-        where.append(QStringLiteral("%1 COLLATE NOCASE >= ?1").arg(f::VisitorParkingDate));
+        where.append(date + QStringLiteral(" >= ") + next());
     if (conditions.to)
-        where.append(QStringLiteral("%1 COLLATE NOCASE <= ?2").arg(f::VisitorParkingDate));
+        where.append(date + QStringLiteral(" <= ") + next());
     if (conditions.plate)
-        where.append(QStringLiteral("%1 COLLATE NOCASE = ?3").arg(f::VisitorParkingVehPlateNo));
+        where.append(d.caseless(quoted(f::VisitorParkingVehPlateNo)) + QStringLiteral(" = ") +
+                     next());
     QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(f::visitorFields().join(QStringLiteral(", ")), f::VisitorParking);
+                      .arg(fieldList(f::visitorFields()), quoted(f::VisitorParking));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    return sql + QStringLiteral(" ORDER BY %1 COLLATE NOCASE, %2, rowid")
-                     .arg(f::VisitorParkingDate, f::VisitorParkingTime);
+    return d.names(sql + QStringLiteral(" ORDER BY %1, %2, %3")
+                             .arg(date, quoted(f::VisitorParkingTime), d.rowKey()));
 }
 
-QString storedSuite()
+QString storedSuite(const SqlDialect& d)
 {
-    // The same test as the triggers that keep suites unique.
-    return QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?1 COLLATE NOCASE "
-                          "AND lower(%2) = lower(?1)")
-        .arg(f::TenantTable, f::TenantSuiteNo);
+    // The same test as the file's triggers and the server's unique index that keep suites
+    // unique.
+    return d.names(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                       .arg(d.rowKey(), quoted(f::TenantTable),
+                            d.caselessEquals(quoted(f::TenantSuiteNo), QStringLiteral("?1"))));
 }
 
-QString insertTenant()
+QString insertTenant(const SqlDialect& d)
 {
     QStringList parameters;
     for (int i = 1; i <= f::tenantFields().size(); ++i)
         parameters.append(QStringLiteral("?%1").arg(i));
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(f::TenantTable, f::tenantFields().join(QStringLiteral(", ")),
-             parameters.join(QStringLiteral(", ")));
+    return d.names(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(quoted(f::TenantTable), fieldList(f::tenantFields()),
+                            parameters.join(QStringLiteral(", "))));
 }
 
-QString replaceTenant()
+QString replaceTenant(const SqlDialect& d)
 {
     QStringList assignments;
     int number = 0;
     for (const QString& field : f::tenantFields())
-        assignments.append(QStringLiteral("%1 = ?%2").arg(field).arg(++number));
-    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-        .arg(f::TenantTable, assignments.join(QStringLiteral(", ")))
-        .arg(number + 1);
+        assignments.append(QStringLiteral("%1 = ?%2").arg(quoted(field)).arg(++number));
+    return d.names(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+            .arg(quoted(f::TenantTable), assignments.join(QStringLiteral(", ")), d.rowKey())
+            .arg(number + 1));
 }
 
 } // namespace sk::transfer::sql

@@ -11,11 +11,15 @@ std::vector<TenantVehicle> tenantVehicles(Connection& connection)
 {
     std::vector<TenantVehicle> vehicles;
     // The browser's order: its text orders ignore letter case, and ties go by the row key.
-    Query tenants(connection,
-                  QStringLiteral("SELECT TenantSuiteNo, TenantLastName, TenantFirstName, "
-                                 "TenantPrimaryParkStallNo, TenantPrimaryParkVehPlateNo, "
-                                 "TenantAltParkStallNo, TenantAltParkVehPlateNo FROM TenantTable "
-                                 "ORDER BY TenantLastName COLLATE NOCASE, rowid"));
+    const SqlDialect d = connection.dialect();
+    Query tenants(
+        connection,
+        d.names(QStringLiteral("SELECT \"TenantSuiteNo\", \"TenantLastName\", "
+                               "\"TenantFirstName\", \"TenantPrimaryParkStallNo\", "
+                               "\"TenantPrimaryParkVehPlateNo\", \"TenantAltParkStallNo\", "
+                               "\"TenantAltParkVehPlateNo\" FROM \"TenantTable\" "
+                               "ORDER BY %1, %2")
+                    .arg(d.caseless(QStringLiteral("\"TenantLastName\"")), d.rowKey())));
     while (tenants.next()) {
         // Read once: a tenant's two vehicles share the texts.
         const QString suite = tenants.text(0);

@@ -118,9 +118,11 @@ std::vector<Summed> sumLog(Connection& connection)
 {
     std::vector<Summed> plates;
     QHash<QByteArray, size_t> bySpelling;
-    Query visits(connection, QStringLiteral("SELECT VisitorParkingVehPlateNo, VisitorParkingDate, "
-                                            "VisitorParkingTime, TenantSuiteNo, RowKey "
-                                            "FROM VisitorParking ORDER BY RowKey"));
+    Query visits(connection, connection.dialect().names(
+                                 QStringLiteral("SELECT \"VisitorParkingVehPlateNo\", "
+                                                "\"VisitorParkingDate\", \"VisitorParkingTime\", "
+                                                "\"TenantSuiteNo\", \"RowKey\" "
+                                                "FROM \"VisitorParking\" ORDER BY \"RowKey\"")));
     while (visits.next()) {
         const QByteArrayView bytes = visits.utf8(0);
         // Looked up without a copy; copied only when new.
@@ -204,16 +206,18 @@ void fillPlateKeys(Connection& connection)
         return;
     QStringList unkeyed;
     {
-        Query query(connection, QStringLiteral("SELECT PlateSpelling FROM VisitorPlate "
-                                               "WHERE PlateKey IS NULL"));
+        Query query(connection, connection.dialect().names(
+                                    QStringLiteral("SELECT \"PlateSpelling\" FROM \"VisitorPlate\" "
+                                                   "WHERE \"PlateKey\" IS NULL")));
         while (query.next())
             unkeyed.append(query.text(0));
     }
     if (unkeyed.isEmpty())
         return;
     WriteTransaction transaction(connection);
-    Query update(connection,
-                 QStringLiteral("UPDATE VisitorPlate SET PlateKey = ?1 WHERE PlateSpelling = ?2"));
+    Query update(connection, connection.dialect().names(
+                                 QStringLiteral("UPDATE \"VisitorPlate\" SET \"PlateKey\" = ?1 "
+                                                "WHERE \"PlateSpelling\" = ?2")));
     for (const QString& spelling : unkeyed) {
         update.bind(1, plates::plateKey(spelling));
         update.bind(2, spelling);
@@ -238,9 +242,10 @@ std::vector<VisitorPlate> visitorPlates(Connection& connection)
     } catch (const DbError&) {
         // Not stored this time (another program writing, a full disk): worked out below.
     }
-    Query query(connection,
-                QStringLiteral("SELECT PlateSpelling, PlateKey, VisitCount, LastDate, LastTime, "
-                               "LastSuite, LastVisit FROM VisitorPlate"));
+    Query query(connection, connection.dialect().names(QStringLiteral(
+                                "SELECT \"PlateSpelling\", \"PlateKey\", \"VisitCount\", "
+                                "\"LastDate\", \"LastTime\", \"LastSuite\", \"LastVisit\" "
+                                "FROM \"VisitorPlate\"")));
     // A few hundred suites among a hundred thousand plates: each read once, then shared.
     QHash<QByteArray, QString> suites;
     while (query.next()) {
@@ -277,13 +282,15 @@ QStringList spellingsOf(Connection& connection, const QString& key)
     } catch (const DbError&) {
         // Left NULL: those are keyed below.
     }
-    Query byKey(connection,
-                QStringLiteral("SELECT PlateSpelling FROM VisitorPlate WHERE PlateKey = ?1"));
+    Query byKey(connection, connection.dialect().names(
+                                QStringLiteral("SELECT \"PlateSpelling\" FROM \"VisitorPlate\" "
+                                               "WHERE \"PlateKey\" = ?1")));
     byKey.bind(1, key);
     while (byKey.next())
         spellings.append(byKey.text(0));
-    Query unkeyed(connection,
-                  QStringLiteral("SELECT PlateSpelling FROM VisitorPlate WHERE PlateKey IS NULL"));
+    Query unkeyed(connection, connection.dialect().names(
+                                  QStringLiteral("SELECT \"PlateSpelling\" FROM \"VisitorPlate\" "
+                                                 "WHERE \"PlateKey\" IS NULL")));
     while (unkeyed.next()) {
         const QString spelling = unkeyed.text(0);
         if (plates::plateKey(spelling) == key)

@@ -96,7 +96,7 @@ PeriodVisits readVisits(Connection& connection, qint64 first, qint64 last,
     QHash<QByteArray, Spelling> spellings;
     QHash<QString, int> keyIndex;
     QHash<QByteArray, int> suiteIndex;
-    Query visits(connection, rulesSql::visitsBetween());
+    Query visits(connection, rulesSql::visitsBetween(connection.dialect()));
     visits.bind(1, isoDate(first));
     visits.bind(2, isoDate(last));
     while (visits.next()) {
@@ -175,7 +175,7 @@ PlateDays plateDays(Connection& connection, const QString& key, int windowDays, 
     if (countingAsOf)
         days.push_back(end);
     if (hasVisitorPlates(connection)) {
-        Query dates(connection, rulesSql::spellingDates());
+        Query dates(connection, rulesSql::spellingDates(connection.dialect()));
         for (const QString& spelling : spellingsOf(connection, key)) {
             dates.reset();
             dates.bind(1, spelling);
@@ -203,8 +203,8 @@ std::vector<RegisteredVehicle> tenantVehiclesWithKey(Connection& connection, con
     std::vector<RegisteredVehicle> alternate;
     if (key.isEmpty())
         return primary;
-    Query tenants(connection, rulesSql::tenantVehicleCandidates());
-    const QStringList parameters = rulesSql::tenantVehicleParameters(key);
+    Query tenants(connection, rulesSql::tenantVehicleCandidates(connection.dialect()));
+    const QStringList parameters = rulesSql::tenantVehicleParameters(key, connection.dialect());
     for (int i = 0; i < parameters.size(); ++i) {
         if (!parameters[i].isNull())
             tenants.bind(i + 1, parameters[i]);
@@ -395,17 +395,21 @@ std::optional<int> countPlatesOverLimit(const QDate& from, const QDate& to)
 
 namespace rulesSql {
 
-QString spellingDates()
+QString spellingDates(const SqlDialect& d)
 {
     // The first condition lets the plate's index serve, the second is the spelling itself;
     // the dates compare as the index orders them.
-    return QStringLiteral("SELECT DISTINCT VisitorParkingDate FROM VisitorParking "
-                          "WHERE VisitorParkingVehPlateNo = ?1 COLLATE NOCASE "
-                          "AND VisitorParkingVehPlateNo = ?1 "
-                          "AND VisitorParkingDate COLLATE NOCASE BETWEEN ?2 AND ?3");
+    return d.names(QStringLiteral("SELECT DISTINCT \"VisitorParkingDate\" FROM \"VisitorParking\" "
+                                  "WHERE %1 = %2 AND \"VisitorParkingVehPlateNo\" = ?1 "
+                                  "AND %3 BETWEEN %4 AND %5")
+                       .arg(d.caseless(QStringLiteral("\"VisitorParkingVehPlateNo\"")),
+                            d.caselessValue(QStringLiteral("?1")),
+                            d.caseless(QStringLiteral("\"VisitorParkingDate\"")),
+                            d.caselessValue(QStringLiteral("?2")),
+                            d.caselessValue(QStringLiteral("?3"))));
 }
 
-QString tenantVehicleCandidates()
+QString tenantVehicleCandidates(const SqlDialect& d)
 {
     // Each range is a search of one plate index (the indexes and ?3 compare letter case
     // ignored, as lower case): the plates starting with the key's first character, then
@@ -414,35 +418,43 @@ QString tenantVehicleCandidates()
     QString candidates;
     const std::pair<const char*, const char*> ranges[] = {
         {">= ?3", "< ?4"}, {"> ''", "< '0'"}, {">= ':'", "< 'a'"}, {">= '{'", nullptr}};
+    // "op value": the comparison, its value folded as the index's are.
+    const auto compare = [&d](const QString& column, const char* test) {
+        const QString text = QLatin1String(test);
+        const qsizetype blank = text.indexOf(u' ');
+        return QStringLiteral("%1 %2 %3")
+            .arg(d.caseless(column), text.left(blank), d.caselessValue(text.mid(blank + 1)));
+    };
     for (const char* name : {"TenantPrimaryParkVehPlateNo", "TenantAltParkVehPlateNo"}) {
-        const QLatin1String column(name);
+        const QString column = u'"' + QLatin1String(name) + u'"';
         for (const auto& [low, high] : ranges) {
             if (!candidates.isEmpty())
                 candidates += QStringLiteral(" UNION ALL ");
-            candidates +=
-                QStringLiteral("SELECT RowKey FROM TenantTable WHERE %1 COLLATE NOCASE %2")
-                    .arg(column, QLatin1String(low));
+            candidates += QStringLiteral("SELECT %1 FROM \"TenantTable\" WHERE %2")
+                              .arg(d.rowKey(), compare(column, low));
             if (high)
-                candidates +=
-                    QStringLiteral(" AND %1 COLLATE NOCASE %2").arg(column, QLatin1String(high));
-            candidates += QStringLiteral(" AND (%1 LIKE ?1 OR %1 GLOB ?2)").arg(column);
+                candidates += QStringLiteral(" AND ") + compare(column, high);
+            candidates += QStringLiteral(" AND (%1 OR %2)")
+                              .arg(d.like(column, QStringLiteral("?1")),
+                                   d.glob(column, QStringLiteral("?2")));
         }
     }
-    return QStringLiteral("SELECT TenantSuiteNo, TenantPrimaryParkStallNo, "
-                          "TenantPrimaryParkVehPlateNo, TenantAltParkStallNo, "
-                          "TenantAltParkVehPlateNo FROM TenantTable WHERE RowKey IN (%1) "
-                          "ORDER BY TenantSuiteNo COLLATE NOCASE, RowKey")
-        .arg(candidates);
+    return d.names(
+        QStringLiteral("SELECT \"TenantSuiteNo\", \"TenantPrimaryParkStallNo\", "
+                       "\"TenantPrimaryParkVehPlateNo\", \"TenantAltParkStallNo\", "
+                       "\"TenantAltParkVehPlateNo\" FROM \"TenantTable\" WHERE %1 IN (%2) "
+                       "ORDER BY %3, %1")
+            .arg(d.rowKey(), candidates, d.caseless(QStringLiteral("\"TenantSuiteNo\""))));
 }
 
-QStringList tenantVehicleParameters(const QString& key)
+QStringList tenantVehicleParameters(const QString& key, const SqlDialect& d)
 {
     // A plate of plain ASCII characters has exactly its letters and digits as its key, in
     // the same order, so only plates holding them in that order can be the one. A key of
     // other characters can only come from a plate holding other characters. A plate starting
     // with an ASCII letter or digit has a key starting with it, in upper case. The
     // candidates are keyed to decide.
-    const QString otherScripts = QStringLiteral("*[^ -~]*");
+    const QString otherScripts = d.globValue(QStringLiteral("*[^ -~]*"));
     if (key.isEmpty())
         return {QString(), otherScripts, QString(), QString()};
     bool ascii = true;
@@ -460,12 +472,15 @@ QStringList tenantVehicleParameters(const QString& key)
     return {pattern, otherScripts, QString(QChar(first)), QString(QChar(char16_t(first + 1)))};
 }
 
-QString visitsBetween()
+QString visitsBetween(const SqlDialect& d)
 {
-    return QStringLiteral("SELECT VisitorParkingVehPlateNo, VisitorParkingDate, "
-                          "VisitorParkingTime, TenantSuiteNo, VisitorCitationIssued, RowKey "
-                          "FROM VisitorParking "
-                          "WHERE VisitorParkingDate COLLATE NOCASE BETWEEN ?1 AND ?2");
+    return d.names(QStringLiteral("SELECT \"VisitorParkingVehPlateNo\", \"VisitorParkingDate\", "
+                                  "\"VisitorParkingTime\", \"TenantSuiteNo\", "
+                                  "\"VisitorCitationIssued\", \"RowKey\" FROM \"VisitorParking\" "
+                                  "WHERE %1 BETWEEN %2 AND %3")
+                       .arg(d.caseless(QStringLiteral("\"VisitorParkingDate\"")),
+                            d.caselessValue(QStringLiteral("?1")),
+                            d.caselessValue(QStringLiteral("?2"))));
 }
 
 } // namespace rulesSql

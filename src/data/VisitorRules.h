@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SqlDialect.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -110,19 +112,19 @@ OverLimitListing readPlatesOverLimit(const QDate& from, const QDate& to);
 // std::nullopt when the building sets no limit. Throws DbError.
 std::optional<int> countPlatesOverLimit(const QDate& from, const QDate& to);
 
-// The statements, apart from the code running them.
+// The statements, apart from the code running them, spelt for the engine of `dialect`.
 namespace rulesSql {
 // The distinct dates of one spelling (?1) from ?2 to ?3, through the plate's index.
-QString spellingDates();
+QString spellingDates(const SqlDialect& dialect = SqlDialect());
 // The tenants' vehicles whose plate may have the key, through the plates' indexes: those
 // whose first character is from ?3 up to ?4 (letter case ignored; NULL for none) or is not
 // an ASCII letter or digit, and of those the plates ?1 (a LIKE pattern) or ?2 (a GLOB
 // pattern) takes.
-QString tenantVehicleCandidates();
+QString tenantVehicleCandidates(const SqlDialect& dialect = SqlDialect());
 // The values bound to it for a key, in the order ?1 to ?4; a NULL text is left unbound.
-QStringList tenantVehicleParameters(const QString& key);
+QStringList tenantVehicleParameters(const QString& key, const SqlDialect& dialect = SqlDialect());
 // Every visit from ?1 to ?2, through the date's index.
-QString visitsBetween();
+QString visitsBetween(const SqlDialect& dialect = SqlDialect());
 } // namespace rulesSql
 
 } // namespace sk::db

@@ -59,7 +59,8 @@ void readHours(Connection& connection, bool fromSummary, const QString& first, c
 {
     std::map<QDate, qint64> days;
     std::array<qint64, 24> hours{};
-    Query query(connection, fromSummary ? statsql::hoursFromSummary() : statsql::hoursFromVisits());
+    Query query(connection, fromSummary ? statsql::hoursFromSummary(connection.dialect())
+                                        : statsql::hoursFromVisits(connection.dialect()));
     query.bind(1, first);
     query.bind(2, last);
     QByteArray lastText;
@@ -173,7 +174,7 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
     bool inPeriod = !counting;
     int day = 0;
     bool dayValid = false;
-    Query query(connection, statsql::suitesAndPlates());
+    Query query(connection, statsql::suitesAndPlates(connection.dialect()));
     query.bind(1, counting ? firstDayCounted(rules, f.from).toString(Qt::ISODate)
                            : QString::fromLatin1(first));
     query.bind(2, f.to.toString(Qt::ISODate));

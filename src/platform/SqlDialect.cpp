@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace sk {
 
 namespace {
@@ -17,6 +19,64 @@ QString foldAscii(const QString& text)
     return out;
 }
 
+// A character of a regular expression by its code, whatever it is: never taken for an
+// operator, inside a bracket expression or out of it.
+QString regexCharacter(char32_t c)
+{
+    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9'))
+        return QString(QChar(char16_t(c)));
+    return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+}
+
+// SQLite's GLOB as a regular expression of the server: '*' any text, '?' one character,
+// '[...]' one of a set ('^' first inverts it, ']' first is itself, 'a-z' a range), all else
+// itself. A set left open matches nothing, as in SQLite.
+QString globAsRegex(const QString& glob)
+{
+    const QList<uint> codes = glob.toUcs4();
+    QString regex = QStringLiteral("^");
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const char32_t c = codes[i];
+        if (c == U'*') {
+            regex += QStringLiteral(".*");
+        } else if (c == U'?') {
+            regex += u'.';
+        } else if (c == U'[') {
+            qsizetype at = i + 1;
+            QString set = QStringLiteral("[");
+            if (at < codes.size() && codes[at] == U'^') {
+                set += u'^';
+                ++at;
+            }
+            bool closed = false;
+            bool first = true;
+            for (; at < codes.size(); ++at) {
+                const char32_t m = codes[at];
+                if (m == U']' && !first) {
+                    closed = true;
+                    break;
+                }
+                // A leading ']' begins no range.
+                const bool rangeStart = !(first && m == U']');
+                first = false;
+                set += regexCharacter(m);
+                if (rangeStart && at + 2 < codes.size() && codes[at + 1] == U'-' &&
+                    codes[at + 2] != U']') {
+                    set += u'-' + regexCharacter(codes[at + 2]);
+                    at += 2;
+                }
+            }
+            if (!closed)
+                return QStringLiteral("^.^"); // an anchor after a character: never
+            regex += set + u']';
+            i = at;
+        } else {
+            regex += regexCharacter(c);
+        }
+    }
+    return regex + u'$';
+}
+
 } // namespace
 
 QString SqlDialect::identifier(const QString& name) const
@@ -24,6 +84,38 @@ QString SqlDialect::identifier(const QString& name) const
     QString escaped = name;
     escaped.replace(u'"', QStringLiteral("\"\""));
     return u'"' + escaped + u'"';
+}
+
+QString SqlDialect::names(const QString& statement) const
+{
+    if (m_engine == Engine::PostgreSql)
+        return statement;
+    const auto plain = [](QStringView name) {
+        if (name.isEmpty() || name.front().isDigit())
+            return false;
+        return std::all_of(name.begin(), name.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                   (c >= u'0' && c <= u'9') || c == u'_';
+        });
+    };
+    QString out;
+    out.reserve(statement.size());
+    bool inText = false; // inside a '...' literal, whose '' is two quotes in a row
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement[i];
+        if (c == u'\'')
+            inText = !inText;
+        if (c == u'"' && !inText) {
+            const qsizetype end = statement.indexOf(u'"', i + 1);
+            if (end > i && plain(QStringView(statement).sliced(i + 1, end - i - 1))) {
+                out += QStringView(statement).sliced(i + 1, end - i - 1);
+                i = end;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }
 
 QString SqlDialect::parameter(int number) const
@@ -96,6 +188,59 @@ QString SqlDialect::condition(const CaselessMatch& match, int first) const
     if (!match.wholeText || m_engine == Engine::PostgreSql)
         return test;
     return test + QStringLiteral(" AND lower(%1) IN (%2)").arg(column, lowered.join(u','));
+}
+
+QString SqlDialect::caselessEquals(const QString& field, const QString& value) const
+{
+    if (m_engine == Engine::PostgreSql)
+        return caseless(field) + QStringLiteral(" = ") + caselessValue(value);
+    return QStringLiteral("%1 COLLATE NOCASE = %2 AND lower(%1) = lower(%2)").arg(field, value);
+}
+
+QString SqlDialect::like(const QString& field, const QString& pattern) const
+{
+    // The server's LIKE takes the backslash as its escape unless told otherwise, and counts
+    // letter case.
+    if (m_engine == Engine::PostgreSql)
+        return QStringLiteral("%1 LIKE %2 ESCAPE ''").arg(caseless(field), caselessValue(pattern));
+    return QStringLiteral("%1 LIKE %2").arg(field, pattern);
+}
+
+QString SqlDialect::glob(const QString& field, const QString& pattern) const
+{
+    if (m_engine == Engine::PostgreSql)
+        return QStringLiteral("%1 ~ %2").arg(field, pattern);
+    return QStringLiteral("%1 GLOB %2").arg(field, pattern);
+}
+
+QString SqlDialect::globValue(const QString& globPattern) const
+{
+    return m_engine == Engine::PostgreSql ? globAsRegex(globPattern) : globPattern;
+}
+
+QString SqlDialect::truthAsInteger(const QString& condition) const
+{
+    if (m_engine == Engine::PostgreSql)
+        return QStringLiteral("(%1)::integer").arg(condition);
+    return u'(' + condition + u')';
+}
+
+QString SqlDialect::leadingInteger(const QString& text) const
+{
+    // At most 18 digits: never more than a bigint holds.
+    if (m_engine == Engine::PostgreSql)
+        return QStringLiteral(
+                   "coalesce(substring(%1 from '^[[:space:]]*[-+]?[0-9]{1,18}')::bigint, "
+                   "0)")
+            .arg(text);
+    return QStringLiteral("CAST(%1 AS INTEGER)").arg(text);
+}
+
+QString SqlDialect::asText(const QString& expression) const
+{
+    if (m_engine == Engine::PostgreSql)
+        return expression;
+    return QStringLiteral("CAST(%1 AS TEXT)").arg(expression);
 }
 
 QString SqlDialect::returningKey() const

@@ -28,6 +28,11 @@ public:
     Engine engine() const { return m_engine; }
 
     QString identifier(const QString& name) const;
+    // `statement` with its double-quoted plain names (letters, digits, '_') as the engine
+    // must see them. The server's tables and fields were made quoted, in mixed case; in a data
+    // file they stay bare, since SQLite takes a quoted name it cannot find for a text, and a
+    // file lacking a field would then be read wrong instead of failing.
+    QString names(const QString& statement) const;
     QString parameter(int number) const;
     // The hidden integer key every row has.
     QString rowKey() const;
@@ -42,6 +47,26 @@ public:
     CaselessMatch caselessMatch(const QString& field, const QString& value) const;
     // The condition for `match`, its values bound from parameter `first` on.
     QString condition(const CaselessMatch& match, int first) const;
+    // `field` equal to `value` ignoring letter case, the whole texts compared (NOCASE alone
+    // stops at a NUL); the case-insensitive index on the field serves it.
+    QString caselessEquals(const QString& field, const QString& value) const;
+
+    // `field` taken by the LIKE pattern `pattern` as SQLite takes it: '%' and '_' the only
+    // wildcards, no escape character, ASCII letters in either case.
+    QString like(const QString& field, const QString& pattern) const;
+    // `field` taken by the GLOB pattern bound at `pattern`, letter case counting; the text
+    // bound there is globValue() of the GLOB pattern.
+    QString glob(const QString& field, const QString& pattern) const;
+    QString globValue(const QString& globPattern) const;
+
+    // A condition's truth as the integer 1 or 0, to be summed.
+    QString truthAsInteger(const QString& condition) const;
+    // The integer a text begins with (blanks and a sign allowed), 0 when it begins with none,
+    // as SQLite's CAST to INTEGER reads it.
+    QString leadingInteger(const QString& text) const;
+    // A field's value as text: a number another program stored in a text field of the data
+    // file is grouped and compared as its text. The server's fields are all text.
+    QString asText(const QString& expression) const;
     // What an INSERT ends with so that it returns the new row's key: the server tells it
     // that way only; SQLite's handle knows it anyway.
     QString returningKey() const;

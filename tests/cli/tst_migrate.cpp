@@ -114,6 +114,20 @@ QStringList contentOf(const QString& path)
     return all;
 }
 
+// The summary of the visits by date and hour, a row "date|hour|visits|tickets" each.
+const QString kFileHours = "SELECT VisitDate, VisitHour, VisitCount, TicketCount FROM VisitorHour "
+                           "ORDER BY VisitDate, VisitHour";
+
+QStringList serverHours(const QString& uri)
+{
+    QStringList rows;
+    for (const QStringList& row :
+         onServer(uri, "SELECT \"VisitDate\", \"VisitHour\", \"VisitCount\", \"TicketCount\" "
+                       "FROM \"VisitorHour\" ORDER BY \"VisitDate\", \"VisitHour\""))
+        rows.append(row.join('|'));
+    return rows;
+}
+
 const QString kAwkward = R"sql(
 INSERT INTO TenantTable (TenantSuiteNo, TenantLastName, TenantFirstName, TenantComments,
                          TenantPhoneNo, TenantPrimaryParkVehPlateNo, TenantAltParkVehYear)
@@ -181,6 +195,8 @@ private slots:
         QCOMPARE(to.exit, 0);
         QVERIFY2(to.out.contains("TenantTable: "), qPrintable(to.out));
         QCOMPARE(readFile(original), before); // read-only
+        // The server's visits by hour, made in one grouping, as the file's triggers kept them.
+        QCOMPARE(serverHours(uri), querySql(original, kFileHours));
 
         const QString copy = QDir(folder.path()).filePath("copy/SK.mdb");
         QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
@@ -213,7 +229,8 @@ private slots:
     {
         QTemporaryDir folder;
         const QString original = newDataFile(folder.path());
-        sql(original, kAwkward + "DROP TABLE BuildingSettings; DROP TABLE VisitorPlate;");
+        sql(original, kAwkward + "DROP TABLE BuildingSettings; DROP TABLE VisitorPlate; "
+                                 "DROP TABLE VisitorHour;");
         QVERIFY(QFile(original).setPermissions(QFile::ReadOwner));
         const QByteArray before = readFile(original);
         const QString uri = freshDatabase("migrate_earlier");
@@ -229,6 +246,13 @@ private slots:
                                      {"ABC 123", "2", "101"},
                                      {"ZZ-9", "3", "101"},
                                      {"abc 123", "1", "101"}}));
+        // The visits by hour made on the server from the visits alone.
+        const QStringList grouped = querySql(
+            original, "SELECT VisitorParkingDate, CAST(substr(VisitorParkingTime, 1, 2) AS "
+                      "INTEGER), count(*), sum(VisitorCitationIssued = 'Yes') FROM VisitorParking "
+                      "GROUP BY 1, 2 ORDER BY 1, 2");
+        QCOMPARE(grouped.size(), 4);
+        QCOMPARE(serverHours(uri), grouped);
 
         const QString copy = QDir(folder.path()).filePath("copy.mdb");
         QCOMPARE(cli({"migrate", "--from", uri, "--data", copy}).exit, 0);

@@ -3,12 +3,16 @@
 // the visitor plate summary kept right by the server's own triggers.
 
 #include "TestPg.h"
+#include "TestSql.h"
 
 #include "data/Database.h"
+#include "data/NewDataFile.h"
 #include "data/ServerSchema.h"
+#include "data/VisitorStatisticsSql.h"
 #include "platform/DbError.h"
 #include "platform/PgConnection.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -82,7 +86,7 @@ private slots:
     void init()
     {
         m_db->execute(QStringLiteral("TRUNCATE \"TenantTable\", \"VisitorParking\", "
-                                     "\"VisitorPlate\", \"BuildingSettings\""));
+                                     "\"VisitorPlate\", \"VisitorHour\", \"BuildingSettings\""));
     }
 
     void opensWhenComplete()
@@ -137,6 +141,18 @@ private slots:
             << true;
         QTest::newRow("the summary gone")
             << QStringList{QStringLiteral("DROP TABLE \"VisitorPlate\"")} << true;
+        QTest::newRow("the hours' summary gone")
+            << QStringList{QStringLiteral("DROP TABLE \"VisitorHour\"")} << true;
+        QTest::newRow("an hours' trigger gone")
+            << QStringList{QStringLiteral("DROP TRIGGER \"VisitorHourOnUpdate\" ON "
+                                          "\"VisitorParking\"")}
+            << true;
+        QTest::newRow("an hours' trigger disabled")
+            << QStringList{QStringLiteral("ALTER TABLE \"VisitorParking\" DISABLE TRIGGER "
+                                          "\"VisitorHourOnInsert\"")}
+            << true;
+        QTest::newRow("the statistics' index gone")
+            << QStringList{QStringLiteral("DROP INDEX \"VisitByDateSuitePlate\"")} << true;
     }
 
     void notLocated()
@@ -361,6 +377,86 @@ private slots:
         QCOMPARE(column(QStringLiteral("SELECT count(*) FROM \"VisitorPlate\" WHERE "
                                        "\"PlateKey\" IS NOT NULL")),
                  QStringList{QStringLiteral("0")});
+    }
+
+    // The same writes on the server and on a new data file: both summaries hold what a
+    // grouping of the visits gives, row for row.
+    void hourSummaryKeptByTriggers_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QStringList>("hours"); // date|hour|visits|tickets
+        const QString add = QStringLiteral(
+            "INSERT INTO \"VisitorParking\" (\"VisitorParkingDate\", \"VisitorParkingTime\", "
+            "\"TenantSuiteNo\", \"VisitorParkingVehPlateNo\", \"VisitorCitationIssued\") "
+            "VALUES ('%1', '%2', '%3', 'P', '%4')");
+        const QStringList visits{
+            add.arg("2026-03-01", "09:00:00", "1", "Yes"),
+            add.arg("2026-03-01", "09:59:59", "2", "No"),
+            add.arg("2026-03-01", "10:00:00", "3", "Yes"),
+            add.arg("2026-03-02", "00:00:00", "4", "No"),
+            add.arg("2026-03-02", "23:59:59", "5", "Yes"),
+            // Written by another tool: no time, an hour of one digit, letters.
+            add.arg("2026-03-03", "", "6", "No"),
+            add.arg("2026-03-03", "7:05", "7", "Yes"),
+            add.arg("2026-03-03", "ab", "8", "No"),
+        };
+        const QString update = QStringLiteral("UPDATE \"VisitorParking\" SET %1 WHERE %2");
+        const QString remove = QStringLiteral("DELETE FROM \"VisitorParking\" WHERE %1");
+        const QStringList logged{"2026-03-01|9|2|1",  "2026-03-01|10|1|1", "2026-03-02|0|1|0",
+                                 "2026-03-02|23|1|1", "2026-03-03|0|2|0",  "2026-03-03|7|1|1"};
+        QTest::newRow("logged") << visits << logged;
+        QTest::newRow("an hour's only visit deleted")
+            << visits + QStringList{remove.arg("\"TenantSuiteNo\" = '3'")}
+            << QStringList{"2026-03-01|9|2|1", "2026-03-02|0|1|0", "2026-03-02|23|1|1",
+                           "2026-03-03|0|2|0", "2026-03-03|7|1|1"};
+        QTest::newRow("a ticket deleted with its visit")
+            << visits + QStringList{remove.arg("\"TenantSuiteNo\" = '1'")}
+            << QStringList{"2026-03-01|9|1|0",  "2026-03-01|10|1|1", "2026-03-02|0|1|0",
+                           "2026-03-02|23|1|1", "2026-03-03|0|2|0",  "2026-03-03|7|1|1"};
+        QTest::newRow("ticket given afterwards")
+            << visits + QStringList{update.arg("\"VisitorCitationIssued\" = 'Yes'",
+                                               "\"TenantSuiteNo\" = '4'")}
+            << QStringList{"2026-03-01|9|2|1",  "2026-03-01|10|1|1", "2026-03-02|0|1|1",
+                           "2026-03-02|23|1|1", "2026-03-03|0|2|0",  "2026-03-03|7|1|1"};
+        QTest::newRow("time moved to another hour")
+            << visits + QStringList{update.arg("\"VisitorParkingTime\" = '10:30:00'",
+                                               "\"TenantSuiteNo\" = '2'")}
+            << QStringList{"2026-03-01|9|1|1",  "2026-03-01|10|2|1", "2026-03-02|0|1|0",
+                           "2026-03-02|23|1|1", "2026-03-03|0|2|0",  "2026-03-03|7|1|1"};
+        QTest::newRow("date moved")
+            << visits + QStringList{update.arg("\"VisitorParkingDate\" = '2026-03-02'",
+                                               "\"TenantSuiteNo\" IN ('1', '2')")}
+            << QStringList{"2026-03-01|10|1|1", "2026-03-02|0|1|0", "2026-03-02|9|2|1",
+                           "2026-03-02|23|1|1", "2026-03-03|0|2|0", "2026-03-03|7|1|1"};
+        QTest::newRow("plate changed only")
+            << visits + QStringList{update.arg("\"VisitorParkingVehPlateNo\" = 'Q'", "true")}
+            << logged;
+        QTest::newRow("everything deleted")
+            << visits + QStringList{remove.arg("true")} << QStringList();
+    }
+
+    void hourSummaryKeptByTriggers()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, hours);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto file = sk::db::makeDataFile(dir.filePath(QStringLiteral("SK.mdb")));
+        for (const QString& statement : statements) {
+            m_db->execute(statement);
+            QCOMPARE(sk::test::execSql(file->path(), statement), QString());
+        }
+        const QString summary = QStringLiteral(
+            "SELECT \"VisitDate\" || '|' || \"VisitHour\" || '|' || \"VisitCount\" || '|' || "
+            "\"TicketCount\" FROM \"VisitorHour\" ORDER BY \"VisitDate\", \"VisitHour\"");
+        QCOMPARE(column(summary), hours);
+        QCOMPARE(sk::test::querySql(file->path(), summary), hours);
+        // The statistics group the visits by the same reading of them.
+        QCOMPARE(column(QStringLiteral("SELECT d || '|' || h || '|' || n || '|' || t FROM (%1) "
+                                       "AS g(d, h, n, t) ORDER BY d, h")
+                            .arg(sk::db::statsql::hoursOfWholeLog(
+                                sk::SqlDialect(sk::SqlDialect::Engine::PostgreSql)))),
+                 hours);
     }
 };
 

@@ -11,8 +11,11 @@
 #include "platform/PgConnection.h"
 #include "platform/SqlDialect.h"
 
+#include <QPair>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using sk::PgConnection;
 using sk::SqlDialect;
@@ -63,6 +66,34 @@ class tst_PgDialect : public QObject {
                                 .arg(dialect.condition(match, 1), dialect.rowKey());
         return names(engine == Engine::Sqlite ? m_sqlite->select(sql, match.values)
                                               : m_server.select(sql, match.values));
+    }
+
+    // Both engines' answer to an expression of the text ?1 and the pattern ?2, as text. The
+    // text is of collation "C" on the server, as every field of the program's tables is.
+    QPair<QString, QString>
+    answers(const std::function<QString(const SqlDialect&, const QString&)>& expression,
+            const QString& text, const QString& pattern, bool glob = false)
+    {
+        const SqlDialect file(Engine::Sqlite);
+        const SqlDialect server(Engine::PostgreSql);
+        // Only the parameters the expression uses: SQLite refuses a value for any other.
+        const QStringList values =
+            pattern.isNull() ? QStringList{text} : QStringList{text, pattern};
+        const QString onFile =
+            m_sqlite
+                ->select(QStringLiteral("SELECT ") + expression(file, QStringLiteral("?1")), values)
+                .value(0)
+                .value(0);
+        const QString onServer =
+            m_server
+                .select(QStringLiteral("SELECT (%1)::text")
+                            .arg(expression(server, QStringLiteral("($1::text COLLATE \"C\")"))),
+                        pattern.isNull()
+                            ? QStringList{text}
+                            : QStringList{text, glob ? server.globValue(pattern) : pattern})
+                .value(0)
+                .value(0);
+        return {onFile, onServer};
     }
 
 private slots:
@@ -152,6 +183,183 @@ private slots:
             };
             QCOMPARE(below(Engine::PostgreSql), below(Engine::Sqlite));
         }
+    }
+
+    void patternsAsTheFile_data()
+    {
+        QTest::addColumn<bool>("glob"); // else LIKE
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        const QString eAcute = QString::fromUtf8("\xc3\xa9");
+        const QString eAcuteUpper = QString::fromUtf8("\xc3\x89");
+        struct Row {
+            const char* name;
+            bool glob;
+            QString text;
+            QString pattern;
+            bool matches;
+        };
+        const Row rows[] = {
+            {"like: letters in other case", false, "abc", "A%C", true},
+            {"like: underscore one character", false, "a-c", "a_c", true},
+            {"like: underscore not none", false, "ac", "a_c", false},
+            {"like: backslash is no escape", false, "a\\b", "a\\b", true},
+            {"like: backslash before a wildcard", false, "a\\xyz", "a\\%", true},
+            {"like: a non-ASCII letter keeps its case", false, eAcute, eAcuteUpper, false},
+            {"like: a non-ASCII letter itself", false, "x" + eAcute, "_" + eAcute, true},
+            {"like: percent in the text", false, "50%", "50%", true},
+            {"like: the whole text", false, "abcd", "abc", false},
+            {"like: spaced key", false, "AB 12-3", "%A%B%1%2%3%", true},
+            {"like: key out of order", false, "BA 123", "%A%B%1%2%3%", false},
+            {"glob: letter case counts", true, "abc", "ABC", false},
+            {"glob: star", true, "abc", "a*", true},
+            {"glob: question mark one character", true, eAcute + "x", "?x", true},
+            {"glob: question mark not none", true, "x", "?x", false},
+            {"glob: set", true, "b", "[abc]", true},
+            {"glob: set inverted", true, "b", "[^abc]", false},
+            {"glob: range", true, "m", "[a-z]", true},
+            {"glob: outside printable ASCII", true, "AB" + eAcute, "*[^ -~]*", true},
+            {"glob: printable ASCII only", true, "AB 1~", "*[^ -~]*", false},
+            {"glob: a tab is outside", true, "A\tB", "*[^ -~]*", true},
+            {"glob: closing bracket first in a set", true, "]", "[]a]", true},
+            {"glob: leading bracket begins no range", true, "b", "[]-c]", false},
+            {"glob: dash last in a set", true, "-", "[a-]", true},
+            {"glob: set left open matches nothing", true, "[a", "[a", false},
+            {"glob: regex operators are letters", true, "a.c", "a.c", true},
+            {"glob: dot is no wildcard", true, "abc", "a.c", false},
+            {"glob: plus, dollar, caret, brace", true, "x+$^{1}", "x+$^{1}", true},
+            {"glob: backslash is itself", true, "a\\d", "a\\d", true},
+            {"glob: backslash is no digit class", true, "a5", "a\\d", false},
+            {"glob: percent and underscore are themselves", true, "a_%", "a_%", true},
+            {"glob: underscore is no wildcard", true, "ab%", "a_%", false},
+            {"glob: the whole text", true, "abcd", "abc", false},
+        };
+        for (const Row& row : rows)
+            QTest::newRow(row.name) << row.glob << row.text << row.pattern << row.matches;
+    }
+
+    void patternsAsTheFile()
+    {
+        QFETCH(bool, glob);
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        const auto [file, server] = answers(
+            [glob](const SqlDialect& d, const QString& field) {
+                const QString p =
+                    d.engine() == Engine::Sqlite ? QStringLiteral("?2") : QStringLiteral("$2");
+                const QString test = glob ? d.glob(field, p) : d.like(field, p);
+                return d.engine() == Engine::Sqlite ? test : d.truthAsInteger(test);
+            },
+            text, pattern, glob);
+        QCOMPARE(file, matches ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(server, file);
+    }
+
+    void leadingIntegerAsTheFile_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("two digits") << "18"
+                                    << "18";
+        QTest::newRow("leading zero") << "07"
+                                      << "7";
+        QTest::newRow("one digit and a colon") << "7:"
+                                               << "7";
+        QTest::newRow("empty") << ""
+                               << "0";
+        QTest::newRow("letters") << "ab"
+                                 << "0";
+        QTest::newRow("blank first") << " 9"
+                                     << "9";
+        QTest::newRow("tab first") << "\t5"
+                                   << "5";
+        QTest::newRow("minus") << "-3"
+                               << "-3";
+        QTest::newRow("plus") << "+4"
+                              << "4";
+        QTest::newRow("sign alone") << "-"
+                                    << "0";
+        QTest::newRow("exponent is not read") << "1e"
+                                              << "1";
+        QTest::newRow("hexadecimal is not read") << "0x1F"
+                                                 << "0";
+        QTest::newRow("digits of another script") << QString::fromUtf8("\xd9\xa3") << "0";
+    }
+
+    void leadingIntegerAsTheFile()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, number);
+        const auto [file, server] = answers(
+            [](const SqlDialect& d, const QString& field) { return d.leadingInteger(field); }, text,
+            QString());
+        QCOMPARE(file, number);
+        QCOMPARE(server, file);
+    }
+
+    void caselessEqualsAsTheFile_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("letters in either case") << "aBc" << QStringList{"abc", "ABC", "Abc"};
+        // Only A to Z fold: the accented letters in the other case are other texts.
+        QTest::newRow("accented") << QString::fromUtf8("\xc3\xa9"
+                                                       "1")
+                                  << QStringList{QString::fromUtf8("\xc3\xa9"
+                                                                   "1")};
+        QTest::newRow("underscore is itself") << "A_C" << QStringList{"a_c"};
+        QTest::newRow("percent is itself") << "a%" << QStringList();
+        QTest::newRow("empty") << "" << QStringList{QString()};
+    }
+
+    void caselessEqualsAsTheFile()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, expected);
+        for (const Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
+            const SqlDialect d(engine);
+            const QString sql =
+                QStringLiteral("SELECT \"Name\" FROM \"T\" WHERE %1 ORDER BY %2")
+                    .arg(d.caselessEquals(d.identifier(QStringLiteral("Name")), d.parameter(1)),
+                         d.rowKey());
+            QCOMPARE(names(engine == Engine::Sqlite ? m_sqlite->select(sql, {value})
+                                                    : m_server.select(sql, {value})),
+                     expected);
+        }
+    }
+
+    void namesAsEachEngineSeesThem_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("onFile");
+        QTest::newRow("names bare") << "SELECT \"Name\", t.\"Row_2\" FROM \"T\" t"
+                                    << "SELECT Name, t.Row_2 FROM T t";
+        QTest::newRow("quotes in a text kept") << "SELECT 'say \"Name\"', \"Name\" FROM \"T\""
+                                               << "SELECT 'say \"Name\"', Name FROM T";
+        QTest::newRow("a quote doubled in a text") << "SELECT 'it''s \"A\"' || \"Name\""
+                                                   << "SELECT 'it''s \"A\"' || Name";
+        QTest::newRow("not a plain name") << "SELECT \"a b\", \"1a\""
+                                          << "SELECT \"a b\", \"1a\"";
+    }
+
+    void namesAsEachEngineSeesThem()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, onFile);
+        QCOMPARE(SqlDialect(Engine::Sqlite).names(statement), onFile);
+        QCOMPARE(SqlDialect(Engine::PostgreSql).names(statement), statement);
+    }
+
+    // Quoted, a name the file lacks would be read as a text.
+    void missingFieldFailsOnTheFile()
+    {
+        const QString statement = QStringLiteral("SELECT \"Nope\" FROM \"T\"");
+        QCOMPARE(m_sqlite->select(statement).value(0).value(0), QStringLiteral("Nope"));
+        QVERIFY_THROWS_EXCEPTION(sk::DbError,
+                                 m_sqlite->select(SqlDialect(Engine::Sqlite).names(statement)));
+        QVERIFY_THROWS_EXCEPTION(sk::DbError, m_server.select(statement));
     }
 
     void matchUsesTheIndex()
