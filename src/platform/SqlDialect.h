@@ -42,6 +42,9 @@ public:
     CaselessMatch caselessMatch(const QString& field, const QString& value) const;
     // The condition for `match`, its values bound from parameter `first` on.
     QString condition(const CaselessMatch& match, int first) const;
+    // `expression` equal to the parameter, exactly (letter case counts) and with no value
+    // equal to no value.
+    QString sameValue(const QString& expression, const QString& parameter) const;
 
 private:
     Engine m_engine;
