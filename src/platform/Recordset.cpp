@@ -263,7 +263,8 @@ struct Recordset::Private {
         return row.fields;
     }
 
-    // Binds the fields as read after parameter `last`.
+    // Binds the fields as read after parameter `last`; one read as no value stays unbound,
+    // which binds no value.
     static void bindRead(sqlite::Statement& statement, int last,
                          const std::vector<std::optional<QString>>& read)
     {
