@@ -27,6 +27,10 @@ DataFileHold::~DataFileHold()
 
 void DataFileHold::hold()
 {
+    // On a server there is no data file beside the program to hold: the server keeps its
+    // own database safe from other programs.
+    if (db::onServer())
+        return;
     if (!m_lock)
         m_lock = std::make_unique<FileLock>(backups::lockPath());
     if (m_lock->tryLock(FileLock::Mode::Shared) != FileLock::Result::Busy)
@@ -55,6 +59,11 @@ void DataFileHold::startAutomaticBackup(const QDate& today)
 {
     if (m_running)
         return;
+    // The daily backup copies the data file; on a server there is none to copy.
+    if (db::onServer()) {
+        emit automaticBackupFinished(backups::Outcome{});
+        return;
+    }
     // The counts come from the data file; read here, where the program's connections live.
     const backups::Retention retention = backups::readRetention(db::BuildingSettings::read());
     m_cancel = false;

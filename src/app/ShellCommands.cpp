@@ -71,8 +71,25 @@ void showHelpFile(int context)
     HelpWindow::open(helpFilePath());
 }
 
+namespace {
+// The file commands copy SK.mdb; with the data on a server, a copy of a file of this desk's own
+// would pass for a backup of the building's data.
+bool refusedOnServer(QWidget* mainWindow)
+{
+    if (!sk::db::onServer())
+        return false;
+    MessageBox::show(QStringLiteral("The data is on a PostgreSQL server. Copy it into a data "
+                                    "file with stallkeeper-cli migrate --from."),
+                     MessageBox::Icon::Information, MessageBox::Buttons::Ok, MessageBox::Button::Ok,
+                     mainWindow);
+    return true;
+}
+} // namespace
+
 void backupDatabase(QWidget* mainWindow)
 {
+    if (refusedOnServer(mainWindow))
+        return;
     try {
         const QString source = sk::db::databasePath();
 
@@ -104,6 +121,8 @@ void backupDatabase(QWidget* mainWindow)
 
 void restoreData(QWidget* mainWindow, DataFileHold& dataFile)
 {
+    if (refusedOnServer(mainWindow))
+        return;
     frmRestore dialog(
         [&dataFile](const QString& backup, const QString& safety) {
             return dataFile.replaceData(backup, safety);

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include "data/DataSource.h"
 #include "data/Fields.h"
 #include "data/SchemaUpgrade.h"
 #include "platform/AppPaths.h"
@@ -51,8 +52,21 @@ void setDatabasePath(const QString& path)
     namedDatabasePath() = path;
 }
 
+bool onServer()
+{
+    // A file named for this run (the command-line tool's --data) is that file, wherever the
+    // desk's data is otherwise.
+    return namedDatabasePath().isEmpty() && chosenDataSource().onServer;
+}
+
 QString connectionString()
 {
+    if (namedDatabasePath().isEmpty()) {
+        // An address that is no URI at all fails to open as "not located", never falling
+        // back to a file of this desk's own while the others share the server.
+        if (const DataSource source = chosenDataSource(); source.onServer)
+            return source.serverUri;
+    }
     return QStringLiteral("Provider=SQLite3;Data Source=") + databasePath();
 }
 

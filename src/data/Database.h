@@ -28,7 +28,11 @@ extern std::shared_ptr<Recordset> rsVisitor;
 // command-line tool's --data); and the connection string naming it.
 QString databasePath();
 void setDatabasePath(const QString& path); // before any other thread starts
+// The data source chosen (DataSource.h): a server's URI, or the data file's string.
 QString connectionString();
+// Whether the data is on a server: then there is no data file to lock, back up by copying
+// or restore.
+bool onServer();
 
 // Opening steps 1-3: a new dbConnection (the previous one lives on while a recordset still
 // uses it), its string set, opened, the schema checked and, on a file of an earlier

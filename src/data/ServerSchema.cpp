@@ -204,6 +204,12 @@ void createServerSchema(PgConnection& connection)
                            QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON \"%2\" (lower(\"%3\"))")
                                .arg(kSuiteIndex, fields::TenantTable, fields::TenantSuiteNo),
                            visitorTable()};
+    // The types the data file declares for what the server keeps as text: the recordset
+    // reads dates and times by them (Connection::table()).
+    for (const auto& [field, type] : {std::pair{&fields::VisitorParkingDate, "DATE"},
+                                      std::pair{&fields::VisitorParkingTime, "TIME"}})
+        statements.append(QStringLiteral("COMMENT ON COLUMN \"%1\".\"%2\" IS '%3'")
+                              .arg(fields::VisitorParking, *field, QLatin1String(type)));
     for (const CaselessIndex& index : caselessIndexes())
         statements.append(indexStatement(index));
     statements.append(QStringLiteral("CREATE TABLE \"BuildingSettings\" (\n"

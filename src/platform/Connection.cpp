@@ -1,6 +1,8 @@
 #include "platform/Connection.h"
 
 #include "platform/DbError.h"
+#include "platform/PgConnection.h"
+#include "platform/Query.h"
 #include "platform/Recordset.h"
 #include "platform/SqliteSupport.h"
 
@@ -40,6 +42,16 @@ struct NativeHandle {
         if (db)
             sqlite3_close(db);
     }
+};
+
+// An open server connection and what has been learnt through it.
+struct ServerHandle {
+    std::shared_ptr<PgConnection> connection;
+    QString uri;
+    QList<RequiredTable> checkedSchema;
+    bool keep = true;                   // not opened for reading only
+    QHash<QString, TableInfo> tables;   // by lower-case name
+    QHash<QString, QString> statements; // the data layer's texts, renumbered
 };
 
 namespace {
@@ -88,6 +100,53 @@ std::unique_ptr<NativeHandle> takeKeptHandle(const QByteArray& path, const struc
     return nullptr;
 }
 
+std::vector<std::unique_ptr<ServerHandle>>& keptServers()
+{
+    static auto* kept = new std::vector<std::unique_ptr<ServerHandle>>;
+    return *kept;
+}
+
+// A kept connection to the server at `uri` that still answers, its schema checked for
+// `required`. A server restarted meanwhile has dropped it: that one goes, and the caller
+// connects afresh rather than failing the operator's next action.
+std::unique_ptr<ServerHandle> takeKeptServer(const QString& uri,
+                                             const QList<RequiredTable>& required)
+{
+    std::unique_ptr<ServerHandle> handle;
+    {
+        const std::lock_guard<std::mutex> locked(keptHandlesLock());
+        auto& kept = keptServers();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if ((*it)->uri == uri) {
+                handle = std::move(*it);
+                kept.erase(it);
+                break;
+            }
+        }
+    }
+    if (!handle)
+        return nullptr;
+    if (!handle->connection->answers())
+        return nullptr;
+    // Another set of required tables is checked afresh.
+    bool checked = handle->checkedSchema.size() == required.size();
+    for (qsizetype i = 0; checked && i < required.size(); ++i)
+        checked = handle->checkedSchema[i].name == required[i].name &&
+                  handle->checkedSchema[i].fields == required[i].fields;
+    if (!checked)
+        return nullptr;
+    return handle;
+}
+
+void keepServer(std::unique_ptr<ServerHandle> handle)
+{
+    const std::lock_guard<std::mutex> locked(keptHandlesLock());
+    auto& kept = keptServers();
+    kept.push_back(std::move(handle));
+    while (kept.size() > kKeptHandles)
+        kept.erase(kept.begin());
+}
+
 void keepHandle(std::unique_ptr<NativeHandle> handle)
 {
     sqlite3* db = handle->db;
@@ -119,8 +178,16 @@ void Connection::setConnectionString(const QString& connectionString)
     m_connectionString = connectionString;
 }
 
+bool Connection::namesServer(const QString& connectionString)
+{
+    return connectionString.startsWith(QLatin1String("postgresql://")) ||
+           connectionString.startsWith(QLatin1String("postgres://"));
+}
+
 QString Connection::dataSource() const
 {
+    if (onServer())
+        return {};
     // The data source is the last part and runs to the end, so a path holding ';' or '='
     // survives intact.
     const qsizetype at = m_connectionString.indexOf(kDataSourceKey, 0, Qt::CaseInsensitive);
@@ -132,6 +199,10 @@ QString Connection::dataSource() const
 void Connection::open()
 {
     close();
+    if (onServer()) {
+        openServer();
+        return;
+    }
     const QString path = dataSource();
     if (path.isEmpty())
         throw DbError(kCannotOpen, QStringLiteral("The connection string names no data file."));
@@ -182,6 +253,92 @@ void Connection::open()
         m_db = nullptr;
         throw;
     }
+}
+
+void Connection::openServer()
+{
+    // No schema upgrade here: see the class's description.
+    std::unique_ptr<ServerHandle> handle;
+    if (!m_readOnlyMode)
+        handle = takeKeptServer(m_connectionString, m_required);
+    if (!handle) {
+        handle = std::make_unique<ServerHandle>();
+        handle->uri = m_connectionString;
+        handle->keep = !m_readOnlyMode;
+        handle->connection = std::make_shared<PgConnection>();
+        handle->connection->setUri(m_connectionString);
+        handle->connection->setRequiredSchema(m_required);
+        handle->connection->open(); // checks the required tables and fields
+        handle->checkedSchema = m_required;
+        if (m_readOnlyMode)
+            handle->connection->execute(QStringLiteral("SET default_transaction_read_only = on"));
+    }
+    m_server = std::move(handle);
+}
+
+const std::shared_ptr<PgConnection>& Connection::server() const
+{
+    if (!m_server)
+        throw DbError(kObjectClosed, QStringLiteral("The connection is closed."));
+    return m_server->connection;
+}
+
+std::unique_ptr<PgQuery> Connection::serverQuery(const QString& sql)
+{
+    const std::shared_ptr<PgConnection>& connection = server();
+    auto known = m_server->statements.constFind(sql);
+    if (known == m_server->statements.cend()) {
+        if (m_server->statements.size() > 256)
+            m_server->statements.clear();
+        known = m_server->statements.insert(sql, dialect().statement(sql));
+    }
+    return std::make_unique<PgQuery>(*connection, *known);
+}
+
+std::optional<TableInfo> Connection::serverTable(const QString& name)
+{
+    const QString key = name.toLower();
+    if (const auto known = m_server->tables.constFind(key); known != m_server->tables.cend())
+        return *known;
+    // The tables the search path finds, as every statement finds them. The declared types
+    // of the data file that the server spells as text (DATE, TIME) are the columns'
+    // comments.
+    Query columns(
+        *this,
+        QStringLiteral("SELECT c.relname, a.attname, upper(format_type(a.atttypid, a.atttypmod)),\n"
+                       "    a.attidentity <> '' OR coalesce(i.indisprimary, false), a.attnotnull,\n"
+                       "    upper(col_description(c.oid, a.attnum))\n"
+                       "FROM pg_catalog.pg_class c\n"
+                       "JOIN pg_catalog.pg_attribute a\n"
+                       "    ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped\n"
+                       "LEFT JOIN pg_catalog.pg_index i\n"
+                       "    ON i.indrelid = c.oid AND i.indisprimary AND i.indnatts = 1\n"
+                       "    AND i.indkey[0] = a.attnum\n"
+                       "WHERE c.relkind IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid)\n"
+                       "    AND lower(c.relname) = lower(?1)\n"
+                       "ORDER BY c.relname = ?1 DESC, c.relname, a.attnum"));
+    columns.bind(1, name);
+    TableInfo info;
+    while (columns.next()) {
+        const QString table = columns.text(0);
+        if (info.name.isEmpty())
+            info.name = table;
+        else if (table != info.name)
+            break; // tables differing only in letter case: the exact name, else the first
+        TableInfo::Field field{columns.text(1), columns.text(2), columns.int64(3) != 0,
+                               columns.int64(4) != 0};
+        const QString comment = columns.text(5);
+        if (comment == QLatin1String("DATE") || comment == QLatin1String("TIME"))
+            field.type = comment;
+        // The server's key is its identity column, hidden as the file's integer key is.
+        if (field.rowKey)
+            field.type = QStringLiteral("INTEGER");
+        info.fields.append(field);
+    }
+    if (info.name.isEmpty())
+        return std::nullopt;
+    m_server->tables.insert(key, info);
+    return info;
 }
 
 void Connection::checkSchema()
@@ -311,38 +468,52 @@ void Connection::close()
         keepHandle(std::move(m_native));
     m_native.reset();
     m_db = nullptr;
+    if (m_server) {
+        PgConnection& connection = *m_server->connection;
+        // Kept only at rest and held by nothing else: a transaction still alive would
+        // otherwise end on another user's connection. One not kept is disconnected now,
+        // whoever holds it (a transaction's end then finds it closed, and the server has
+        // undone what was open).
+        if (m_server->keep && m_server->connection.use_count() == 1 && connection.isOpen() &&
+            !connection.inTransaction())
+            keepServer(std::move(m_server));
+        else
+            connection.close();
+        m_server.reset();
+    }
 }
 
 bool Connection::isReadOnly() const
 {
+    if (m_server)
+        return m_readOnlyMode;
     return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 namespace {
-sqlite::Statement bound(sqlite::Statement statement, const QStringList& parameters)
+Query bound(Connection& connection, const QString& sql, const QStringList& parameters)
 {
+    Query query(connection, sql);
     for (qsizetype i = 0; i < parameters.size(); ++i)
-        statement.bind(int(i + 1), parameters[i]);
-    return statement;
+        query.bind(int(i + 1), parameters[i]);
+    return query;
 }
 } // namespace
 
 void Connection::execute(const QString& sql, const QStringList& parameters)
 {
-    sqlite::Statement statement = bound(prepare(sql), parameters);
-    while (statement.step()) {
-    }
+    bound(*this, sql, parameters).run();
 }
 
 QList<QStringList> Connection::select(const QString& sql, const QStringList& parameters)
 {
-    sqlite::Statement statement = bound(prepare(sql), parameters);
-    const int columns = sqlite3_column_count(statement.get());
+    Query query = bound(*this, sql, parameters);
     QList<QStringList> rows;
-    while (statement.step()) {
+    while (query.next()) {
         QStringList row;
+        const int columns = query.columns();
         for (int i = 0; i < columns; ++i)
-            row.append(statement.text(i));
+            row.append(query.text(i));
         rows.append(row);
     }
     return rows;
@@ -350,8 +521,13 @@ QList<QStringList> Connection::select(const QString& sql, const QStringList& par
 
 void Connection::closeKeptHandles()
 {
-    const std::lock_guard<std::mutex> locked(keptHandlesLock());
-    keptHandles().clear();
+    std::vector<std::unique_ptr<ServerHandle>> servers;
+    {
+        const std::lock_guard<std::mutex> locked(keptHandlesLock());
+        keptHandles().clear();
+        servers.swap(keptServers());
+    }
+    // Disconnected outside the lock: a server may take its time to answer.
 }
 
 sqlite3* Connection::handle() const
@@ -363,6 +539,8 @@ sqlite3* Connection::handle() const
 
 void Connection::ensureFileInPlace() const
 {
+    if (m_server)
+        return;
     int moved = 0;
     if (sqlite3_file_control(handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
         !moved)
@@ -395,6 +573,8 @@ sqlite::Statement Connection::prepare(const QString& sql)
 
 std::optional<TableInfo> Connection::table(const QString& name)
 {
+    if (m_server)
+        return serverTable(name);
     handle(); // a closed connection fails here
     verify(); // a kept handle's descriptions hold only while its schema is unchanged
     const QString key = name.toLower();
@@ -449,6 +629,11 @@ ReadTransaction::ReadTransaction(std::shared_ptr<Connection> connection)
 {
     if (!m_connection)
         throw DbError(kObjectClosed, QStringLiteral("The connection is not open."));
+    if (m_connection->m_server) {
+        m_server = m_connection->server();
+        m_serverReading = std::make_unique<PgReadTransaction>(*m_server);
+        return;
+    }
     if (m_connection->m_reading)
         return;
     sqlite3* db = m_connection->handle();
@@ -483,6 +668,17 @@ WriteTransaction::WriteTransaction(Connection& connection) : m_connection(&conne
 
 void WriteTransaction::begin()
 {
+    if (m_connection->m_server) {
+        m_server = m_connection->server();
+        if (m_connection->isReadOnly())
+            throw DbError(kInvalidArgument,
+                          QStringLiteral("The connection to %1 is for reading only, so nothing "
+                                         "was saved.")
+                              .arg(m_server->where()));
+        m_serverWriting = std::make_unique<PgWriteTransaction>(*m_server);
+        m_open = true;
+        return;
+    }
     sqlite3* db = m_connection->handle();
     m_connection->verify(); // a kept handle's check reads before the write lock is taken
     // SQLite would begin one on a read-only file and fail only at its first write.
@@ -498,6 +694,10 @@ void WriteTransaction::begin()
 
 WriteTransaction::~WriteTransaction()
 {
+    if (m_serverWriting) {
+        m_serverWriting.reset(); // undone unless committed; never throws
+        return;
+    }
     if (!m_open || !m_connection->isOpen())
         return;
     if (m_nested) {
@@ -510,6 +710,11 @@ WriteTransaction::~WriteTransaction()
 
 void WriteTransaction::commit()
 {
+    if (m_serverWriting) {
+        m_serverWriting->commit();
+        m_open = false;
+        return;
+    }
     sqlite3* db = m_connection->handle();
     const int rc = m_connection->runControl(m_nested ? QStringLiteral("RELEASE sk_write")
                                                      : QStringLiteral("COMMIT"));

@@ -15,7 +15,13 @@ struct sqlite3;
 namespace sk {
 
 class Recordset;
+class Query;
+class PgConnection;
+class PgQuery;
+class PgReadTransaction;
+class PgWriteTransaction;
 struct NativeHandle;
+struct ServerHandle;
 namespace sqlite {
 class Statement;
 }
@@ -39,8 +45,16 @@ struct TableInfo {
     QList<Field> fields;
 };
 
-// A connection to one SQLite database file. Create it through std::make_shared: every
-// recordset opened on it holds a share, so it lives as long as its last user.
+// A connection to one SQLite database file, or to one database on a PostgreSQL server.
+// Create it through std::make_shared: every recordset opened on it holds a share, so it
+// lives as long as its last user.
+//
+// On a server (a postgresql:// or postgres:// connection string) it holds a PgConnection:
+// the same statements through Query, the same transactions, and the same failures (an
+// unreachable server, a missing database or table: kCannotOpen). The schema upgrade never
+// runs there: a server's schema is made whole by moving a data file onto it, and a database
+// the operator only pointed the program at is never changed. Closing keeps the server
+// connection for the next opening, as a data file's handle is kept.
 //
 // Opening never creates anything: a missing file, a file that is not an SQLite database,
 // or one that lacks a required table or field fails with kCannotOpen and leaves the file
@@ -60,9 +74,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // "Provider=...;Data Source=<path>": the path is everything after "Data Source=".
+    // "Provider=...;Data Source=<path>": the path is everything after "Data Source=". Or a
+    // server's connection URI (postgresql://... or postgres://...), as a whole.
     void setConnectionString(const QString& connectionString);
+    // The data file's path; empty on a server, which has none.
     QString dataSource() const;
+    // Whether the connection string names a server rather than a data file.
+    static bool namesServer(const QString& connectionString);
+    bool onServer() const { return namesServer(m_connectionString); }
 
     // Checked right after every open.
     void setRequiredSchema(QList<RequiredTable> tables) { m_required = std::move(tables); }
@@ -82,12 +101,15 @@ public:
     void open();
     // Closes the recordsets still open on this connection, then the file. Never throws.
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
     // Open for reading only: asked to, or the file may not be written.
     bool isReadOnly() const;
     // How statements on this connection spell what differs between engines. Parameters are
     // written ?1, ?2, ... for either engine.
-    SqlDialect dialect() const { return SqlDialect(); }
+    SqlDialect dialect() const
+    {
+        return SqlDialect(onServer() ? SqlDialect::Engine::PostgreSql : SqlDialect::Engine::Sqlite);
+    }
 
     // Runs one statement with its parameters bound as texts (?1, ?2, ...); throws DbError.
     void execute(const QString& sql, const QStringList& parameters = {});
@@ -95,28 +117,36 @@ public:
     QList<QStringList> select(const QString& sql, const QStringList& parameters = {});
 
     // Every handle kept for reuse is closed: after the data file was replaced on purpose,
-    // nothing may go on referring to the old one.
+    // nothing may go on referring to the old one. Kept server connections go too.
     static void closeKeptHandles();
 
-    // For the recordset: the open handle, or a kObjectClosed error.
+    // The open data file's handle, or a kObjectClosed error (also on a server).
     sqlite3* handle() const;
     // Whether the open file is still the one at the connection's path. A write or a new
     // search on a file that was deleted or replaced meanwhile would go to a file nobody
     // will ever open again: kCannotOpen when the path is empty now, kConnectionInvalid
-    // when another file is there.
+    // when another file is there. A server has no file to move: nothing to check.
     void ensureFileInPlace() const;
-    // For the recordset: a statement on the open handle, kept for reuse when it is done.
+    // A statement on the open data file's handle, kept for reuse when it is done.
     sqlite::Statement prepare(const QString& sql);
     // For the recordset: the table of that name (letter case ignored), read once for as
-    // long as the file's schema stays the same; nothing when there is no such table.
+    // long as the file's schema stays the same (on a server: once per server connection);
+    // nothing when there is no such table.
     std::optional<TableInfo> table(const QString& name);
 
 private:
     friend class Recordset;
+    friend class Query;
     friend class ReadTransaction;
     friend class WriteTransaction;
     void attach(Recordset* recordset);
     void detach(Recordset* recordset);
+    void openServer();
+    std::optional<TableInfo> serverTable(const QString& name);
+    // A statement of the data layer on the server connection, its parameters renumbered.
+    std::unique_ptr<PgQuery> serverQuery(const QString& sql);
+    // The open server connection, or a kObjectClosed error.
+    const std::shared_ptr<PgConnection>& server() const;
     void checkSchema();
     void checkLength(qint64 pageSize, qint64 pageCount, const QString& journalMode);
     void verify();
@@ -128,6 +158,7 @@ private:
     SchemaUpgrade m_upgrade;
     sqlite3* m_db = nullptr;
     std::unique_ptr<NativeHandle> m_native; // owns m_db
+    std::unique_ptr<ServerHandle> m_server; // on a server, while open
     QList<Recordset*> m_recordsets;
     bool m_readOnlyMode = false;
     bool m_reading = false;    // a ReadTransaction is open
@@ -148,6 +179,9 @@ public:
 private:
     std::shared_ptr<Connection> m_connection;
     bool m_began = false; // not the case inside another one
+    // On a server; the connection is shared so that it outlives the transaction.
+    std::shared_ptr<PgConnection> m_server;
+    std::unique_ptr<PgReadTransaction> m_serverReading;
 };
 
 // Writes made on a connection while this lives are one transaction: all of them are saved
@@ -173,6 +207,9 @@ private:
     Connection* m_connection = nullptr;
     bool m_nested = false;
     bool m_open = false;
+    // On a server; the connection is shared so that it outlives the transaction.
+    std::shared_ptr<PgConnection> m_server;
+    std::unique_ptr<PgWriteTransaction> m_serverWriting;
 };
 
 } // namespace sk

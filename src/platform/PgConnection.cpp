@@ -207,6 +207,17 @@ void PgConnection::close()
     m_savepoints = 0;
 }
 
+bool PgConnection::answers()
+{
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    const Result empty(PQexec(m_conn, ""));
+    if (PQresultStatus(empty.r) == PGRES_EMPTY_QUERY)
+        return true;
+    close();
+    return false;
+}
+
 pg_conn* PgConnection::handle() const
 {
     if (!m_conn)
@@ -386,7 +397,18 @@ QString PgQuery::text(int column) const
 
 qint64 PgQuery::int64(int column) const
 {
-    return utf8(column).toLongLong();
+    const QByteArrayView value = utf8(column);
+    constexpr Oid kBoolean = 16; // the server's fixed number of its boolean type
+    if (PQftype(m_result, column) == kBoolean)
+        return value == "t" ? 1 : 0;
+    return value.toLongLong();
+}
+
+std::optional<qint64> PgQuery::returnedKey() const
+{
+    if (!m_result || m_rows < 1 || PQnfields(m_result) < 1 || PQgetisnull(m_result, 0, 0))
+        return std::nullopt;
+    return QByteArrayView(PQgetvalue(m_result, 0, 0)).toLongLong();
 }
 
 bool PgQuery::isNull(int column) const

@@ -62,6 +62,9 @@ public:
     // Undoes any transaction still open and disconnects. Never throws.
     void close();
     bool isOpen() const { return m_conn != nullptr; }
+    // Whether the server still answers on this connection (one round trip); one that does
+    // not is closed.
+    bool answers();
 
     // Runs one statement with its parameters bound as texts ($1, $2, ...); throws DbError.
     void execute(const QString& sql, const QStringList& parameters = {});
@@ -111,11 +114,15 @@ public:
 
     // The rows the last run inserted, updated or deleted.
     qint64 changes() const;
+    // The first value of the first row the last run returned, wherever it stands (an
+    // INSERT's RETURNING key); nothing when it returned no row.
+    std::optional<qint64> returnedKey() const;
     // The columns of its rows, once it has run.
     int columns() const;
     QString text(int column) const;
     // A column's text as the server sent it, valid until the query is reset or destroyed.
     QByteArrayView utf8(int column) const;
+    // A truth value (EXISTS, a comparison) reads as 1 or 0, as SQLite gives it.
     qint64 int64(int column) const;
     bool isNull(int column) const;
 

@@ -3,14 +3,12 @@
 #include "platform/Connection.h"
 #include "platform/Criterion.h"
 #include "platform/DbError.h"
+#include "platform/Query.h"
 #include "platform/RecordsetRows.h"
 #include "platform/RecordsetSql.h"
-#include "platform/SqliteSupport.h"
 #include "platform/ValueCodec.h"
 
 #include <QHash>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -61,11 +59,12 @@ bool sameDescription(const TableInfo& a, const TableInfo& b)
     return true;
 }
 
-std::shared_ptr<const Layout> layoutOf(const TableInfo& info)
+std::shared_ptr<const Layout> layoutOf(const TableInfo& info, const SqlDialect& dialect)
 {
     static QHash<QString, std::shared_ptr<const Layout>> known;
     if (const auto it = known.constFind(info.name);
-        it != known.cend() && sameDescription((*it)->info, info))
+        it != known.cend() && sameDescription((*it)->info, info) &&
+        (*it)->sql.dialect().engine() == dialect.engine())
         return *it;
 
     auto layout = std::make_shared<Layout>();
@@ -81,7 +80,7 @@ std::shared_ptr<const Layout> layoutOf(const TableInfo& info)
         layout->columns.push_back({field.name, fieldKindOf(field.type), field.notNull});
         names.append(field.name);
     }
-    layout->sql = RecordsetSql(info.name, names);
+    layout->sql = RecordsetSql(info.name, names, dialect);
     layout->readRowSql = layout->sql.readRow();
     if (known.size() > 16)
         known.clear();
@@ -118,7 +117,7 @@ struct Cursor {
 
 // The current row's fields as stored, read once per row.
 struct RowReader {
-    sqlite::Statement statement;
+    Query statement;
     qint64 key = -1;
     std::vector<std::optional<QString>> fields;
 
@@ -158,10 +157,10 @@ struct Recordset::Private {
         connection->ensureFileInPlace();
     }
 
-    sqlite::Statement prepare(const QString& sql)
+    Query prepare(const QString& sql)
     {
         ensureOpen();
-        return connection->prepare(sql);
+        return Query(*connection, sql);
     }
 
     CaselessMatch match(const QString& criterion) const
@@ -246,10 +245,10 @@ struct Recordset::Private {
         const qint64 key = currentKey();
         if (key == row.key)
             return row.fields;
-        sqlite::Statement& read = row.statement;
+        Query& read = row.statement;
         read.reset();
         read.bind(1, key);
-        if (!read.step()) {
+        if (!read.next()) {
             read.reset();
             noCurrentRecord(); // deleted behind this recordset's back
         }
@@ -265,7 +264,7 @@ struct Recordset::Private {
 
     // Binds the fields as read after parameter `last`; one read as no value stays unbound,
     // which binds no value.
-    static void bindRead(sqlite::Statement& statement, int last,
+    static void bindRead(Query& statement, int last,
                          const std::vector<std::optional<QString>>& read)
     {
         for (const std::optional<QString>& value : read) {
@@ -279,9 +278,9 @@ struct Recordset::Private {
     // since it was read, or it is gone.
     void changedOrGone(qint64 key, bool goneIsDone = false)
     {
-        sqlite::Statement exists = prepare(rows.sql().readRow());
+        Query exists = prepare(rows.sql().readRow());
         exists.bind(1, key);
-        if (exists.step())
+        if (exists.next())
             throw DbError(kChangedElsewhere,
                           QStringLiteral("The row was changed since it was read."));
         if (!goneIsDone)
@@ -290,8 +289,8 @@ struct Recordset::Private {
 
     qint64 readLastKey()
     {
-        sqlite::Statement last = prepare(rows.sql().lastKey());
-        return last.step() ? last.int64(0) : 0;
+        Query last = prepare(rows.sql().lastKey());
+        return last.next() ? last.int64(0) : 0;
     }
 };
 
@@ -325,7 +324,7 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     if (!info)
         throw DbError(kInvalidArgument,
                       QStringLiteral("There is no table named \"%1\".").arg(parsed.table));
-    std::shared_ptr<const Layout> layout = layoutOf(*info);
+    std::shared_ptr<const Layout> layout = layoutOf(*info, connection->dialect());
     RecordsetSql sql = layout->sql;
     bool countedPositions = true;
     if (!parsed.orderField.isEmpty()) {
@@ -333,10 +332,10 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
         sql.setOrder(order.name);
         countedPositions = order.notNull;
     }
-    sqlite::Statement readRow = connection->prepare(layout->readRowSql);
-    sqlite::Statement last = connection->prepare(sql.lastKey());
-    const qint64 lastKey = last.step() ? last.int64(0) : 0;
-    last.finalize();
+    Query readRow(*connection, layout->readRowSql);
+    Query last(*connection, sql.lastKey());
+    const qint64 lastKey = last.next() ? last.int64(0) : 0;
+    last.finish();
 
     d->connection = std::move(connection);
     d->layout = std::move(layout);
@@ -352,7 +351,7 @@ void Recordset::close()
 {
     if (!d->isOpen)
         return;
-    d->row.statement.finalize();
+    d->row.statement.finish();
     d->connection->detach(this);
     d->connection.reset();
     d->isOpen = false;
@@ -410,11 +409,11 @@ void Recordset::update()
     const RecordsetSql& sql = d->rows.sql();
 
     if (d->edit == Private::Edit::Add) {
-        sqlite::Statement insert = d->prepare(sql.insert(names));
+        Query insert = d->prepare(sql.insert(names));
         for (size_t i = 0; i < bound.size(); ++i)
             insert.bind(int(i + 1), bound[i]);
-        insert.step();
-        const qint64 key = sqlite3_last_insert_rowid(d->connection->handle());
+        insert.run();
+        const qint64 key = insert.lastInsertKey();
         d->cancelEdit();
         d->cursor = Cursor::onRow(key, d->rows.added(key));
         return;
@@ -428,14 +427,14 @@ void Recordset::update()
     // it), so that a change made meanwhile by another desk or program is never overwritten.
     const std::vector<std::optional<QString>> read = d->currentRow();
     WriteTransaction writing(d->connection);
-    sqlite::Statement change = d->prepare(sql.update(names, fieldNames()));
+    Query change = d->prepare(sql.update(names, fieldNames()));
     int parameter = 0;
     for (const QString& value : bound)
         change.bind(++parameter, value);
     change.bind(++parameter, key);
     d->bindRead(change, parameter, read);
-    change.step();
-    if (sqlite3_changes(d->connection->handle()) == 0)
+    change.run();
+    if (change.changes() == 0)
         d->changedOrGone(key);
     // What the next save of this row is compared with: the row as stored now, read before
     // another writer can come between.
@@ -473,11 +472,11 @@ void Recordset::deleteCurrent()
     }
     if (read) {
         WriteTransaction writing(d->connection);
-        sqlite::Statement remove = d->prepare(d->rows.sql().remove(fieldNames()));
+        Query remove = d->prepare(d->rows.sql().remove(fieldNames()));
         remove.bind(1, key);
         d->bindRead(remove, 1, *read);
-        remove.step();
-        if (sqlite3_changes(d->connection->handle()) == 0)
+        remove.run();
+        if (remove.changes() == 0)
             d->changedOrGone(key, /*goneIsDone=*/true);
         writing.commit();
     }

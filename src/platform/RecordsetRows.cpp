@@ -1,7 +1,7 @@
 #include "platform/RecordsetRows.h"
 
 #include "platform/Connection.h"
-#include "platform/SqliteSupport.h"
+#include "platform/Query.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -10,7 +10,7 @@ namespace sk {
 
 namespace {
 
-void bindValues(sqlite::Statement& statement, const QStringList& values, int first)
+void bindValues(Query& statement, const QStringList& values, int first)
 {
     for (qsizetype i = 0; i < values.size(); ++i)
         statement.bind(first + int(i), values[i]);
@@ -54,12 +54,12 @@ void RecordsetRows::unlist()
     m_keys.shrink_to_fit();
 }
 
-sqlite::Statement RecordsetRows::prepare(const QString& sql)
+Query RecordsetRows::prepare(const QString& sql)
 {
-    return m_connection->prepare(sql);
+    return Query(*m_connection, sql);
 }
 
-void RecordsetRows::bindRows(sqlite::Statement& statement) const
+void RecordsetRows::bindRows(Query& statement) const
 {
     statement.bind(1, m_lastKey);
     if (m_sql.filter())
@@ -73,7 +73,7 @@ std::vector<qint64> RecordsetRows::liveAdded(const CaselessMatch* match)
     std::vector<qint64> live;
     if (m_added.empty())
         return live;
-    sqlite::Statement exists = prepare(m_sql.rowPasses(match));
+    Query exists = prepare(m_sql.rowPasses(match));
     for (qint64 key : m_added) {
         exists.reset();
         exists.bind(1, key);
@@ -81,7 +81,7 @@ std::vector<qint64> RecordsetRows::liveAdded(const CaselessMatch* match)
             bindValues(exists, m_sql.filter()->values, 2);
         if (match)
             bindValues(exists, match->values, m_sql.freeParameter());
-        if (exists.step())
+        if (exists.next())
             live.push_back(key);
     }
     return live;
@@ -91,10 +91,10 @@ const std::vector<qint64>& RecordsetRows::listing()
 {
     if (m_listed)
         return m_keys;
-    sqlite::Statement statement = prepare(m_sql.keys());
+    Query statement = prepare(m_sql.keys());
     bindRows(statement);
     std::vector<qint64> keys;
-    while (statement.step())
+    while (statement.next())
         keys.push_back(statement.int64(0));
     for (qint64 key : liveAdded())
         keys.push_back(key);
@@ -110,9 +110,9 @@ std::optional<qint64> RecordsetRows::endKey(bool last)
         if (!added.empty())
             return added.back();
     }
-    sqlite::Statement statement = prepare(m_sql.endKey(last));
+    Query statement = prepare(m_sql.endKey(last));
     bindRows(statement);
-    if (statement.step())
+    if (statement.next())
         return statement.int64(0);
     if (!last) {
         const std::vector<qint64> added = liveAdded();
@@ -143,9 +143,9 @@ int RecordsetRows::count()
 
 int RecordsetRows::unlistedCount()
 {
-    sqlite::Statement count = prepare(m_sql.count());
+    Query count = prepare(m_sql.count());
     bindRows(count);
-    const qint64 present = count.step() ? count.int64(0) : 0;
+    const qint64 present = count.next() ? count.int64(0) : 0;
     return int(present + qint64(liveAdded().size()));
 }
 
@@ -171,10 +171,10 @@ std::optional<int> RecordsetRows::unlistedPosition(qint64 key)
         return unlistedCount() - int(added.size()) + int(at - added.begin());
     if (key > m_lastKey || !m_countedPositions)
         return std::nullopt;
-    sqlite::Statement count = prepare(m_sql.position());
+    Query count = prepare(m_sql.position());
     bindRows(count);
     count.bind(m_sql.freeParameter(), key);
-    if (!count.step())
+    if (!count.next())
         return std::nullopt;
     return int(count.int64(0));
 }
@@ -182,11 +182,11 @@ std::optional<int> RecordsetRows::unlistedPosition(qint64 key)
 RecordsetRows::FirstMatch RecordsetRows::firstMatch(const CaselessMatch& match)
 {
     // One statement, so one read of the file.
-    sqlite::Statement statement = prepare(m_sql.firstMatch(match));
+    Query statement = prepare(m_sql.firstMatch(match));
     bindRows(statement);
     bindValues(statement, match.values, m_sql.freeParameter());
     FirstMatch result;
-    if (statement.step()) {
+    if (statement.next()) {
         if (!statement.isNull(0))
             result.key = statement.int64(0);
         result.anyRow = statement.int64(1) != 0;
@@ -205,10 +205,10 @@ int RecordsetRows::nextMatch(const CaselessMatch& match, int from)
     // The matching keys come from an indexed query; the first of them at or after `from`
     // in this recordset's order wins.
     const std::vector<qint64>& keys = listing();
-    sqlite::Statement matching = prepare(m_sql.matchingKeys(match));
+    Query matching = prepare(m_sql.matchingKeys(match));
     bindValues(matching, match.values, 1);
     std::unordered_set<qint64> hits;
-    while (matching.step())
+    while (matching.next())
         hits.insert(matching.int64(0));
     int at = std::max(from, 0);
     while (at < int(keys.size()) && !hits.contains(keys[size_t(at)]))

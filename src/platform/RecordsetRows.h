@@ -12,9 +12,7 @@
 namespace sk {
 
 class Connection;
-namespace sqlite {
-class Statement;
-}
+class Query;
 
 // The rows of one recordset, named by key: those with a key up to the last key at the last
 // (re)query, then the rows the recordset added itself in the order they were added (keys
@@ -62,8 +60,8 @@ public:
     void removeAt(int position);
 
 private:
-    sqlite::Statement prepare(const QString& sql);
-    void bindRows(sqlite::Statement& statement) const;
+    Query prepare(const QString& sql);
+    void bindRows(Query& statement) const;
     std::vector<qint64> liveAdded(const CaselessMatch* match = nullptr);
     std::optional<qint64> endKey(bool last);
     int unlistedCount();

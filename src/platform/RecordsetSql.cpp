@@ -29,8 +29,8 @@ std::optional<RecordsetSource> parseSelectSource(const QString& text)
     return parsed;
 }
 
-RecordsetSql::RecordsetSql(const QString& table, const QStringList& fields)
-    : m_table(m_dialect.identifier(table)), m_fields(quotedList(fields))
+RecordsetSql::RecordsetSql(const QString& table, const QStringList& fields, SqlDialect dialect)
+    : m_dialect(dialect), m_table(m_dialect.identifier(table)), m_fields(quotedList(fields))
 {
 }
 
@@ -125,8 +125,9 @@ QString RecordsetSql::position() const
 
     // Rows with a smaller value, and rows with the same value and a smaller key.
     const QString value = m_dialect.caseless(m_order);
+    // The row's own value as the other side of the comparisons (the server folds it).
     const QString fromRow = QStringLiteral("FROM (SELECT %1 AS o FROM %2 WHERE %3 = %4) AS v")
-                                .arg(m_order, m_table, rowKey, key);
+                                .arg(m_dialect.caselessValue(m_order), m_table, rowKey, key);
     const QString equalBefore = QStringLiteral("%1 = v.o AND %2 < %3").arg(value, rowKey, key);
     if (m_filter)
         return QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND %3 < v.o) + "
@@ -161,12 +162,14 @@ QString RecordsetSql::matchingKeys(const CaselessMatch& match) const
 QString RecordsetSql::insert(const QStringList& fields) const
 {
     if (fields.isEmpty())
-        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table);
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table) +
+               m_dialect.returningKey();
     QStringList values;
     for (qsizetype i = 0; i < fields.size(); ++i)
         values.append(m_dialect.parameter(int(i + 1)));
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(m_table, quotedList(fields), values.join(u','));
+               .arg(m_table, quotedList(fields), values.join(u',')) +
+           m_dialect.returningKey();
 }
 
 QString RecordsetSql::keyAndUnchanged(int keyParameter, const QStringList& unchanged) const

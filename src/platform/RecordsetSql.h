@@ -31,7 +31,8 @@ class RecordsetSql {
 public:
     RecordsetSql() = default;
     // `fields`: the fields a row is read with, in order. The rows go by key until ordered.
-    RecordsetSql(const QString& table, const QStringList& fields);
+    RecordsetSql(const QString& table, const QStringList& fields,
+                 SqlDialect dialect = SqlDialect());
 
     // Text orders ignore letter case, and ties go by key; an empty field orders by key.
     void setOrder(const QString& field);
@@ -60,6 +61,7 @@ public:
     // The keys of every row of the table that passes `match`, its values from parameter 1.
     QString matchingKeys(const CaselessMatch& match) const;
 
+    // Returns the new row's key where the engine needs to be asked for it.
     QString insert(const QStringList& fields) const;
     // Sets the fields of the row whose key follows their values, provided each field of
     // `unchanged` still holds the value bound for it after the key.

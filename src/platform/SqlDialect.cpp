@@ -105,4 +105,84 @@ QString SqlDialect::condition(const CaselessMatch& match, int first) const
     return test + QStringLiteral(" AND lower(%1) IN (%2)").arg(column, lowered.join(u','));
 }
 
+QString SqlDialect::returningKey() const
+{
+    if (m_engine == Engine::PostgreSql)
+        return QStringLiteral(" RETURNING ") + rowKey();
+    return QString();
+}
+
+namespace {
+
+// The end of the quoted text, name or comment starting at `at`, or `at` itself when none
+// starts there. Quotes repeated inside ('', "") belong to it.
+qsizetype skipQuoted(const QString& sql, qsizetype at)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql[at];
+    if (c == u'\'' || c == u'"') {
+        qsizetype i = at + 1;
+        while (i < n) {
+            if (sql[i] == c) {
+                if (i + 1 < n && sql[i + 1] == c) {
+                    i += 2;
+                    continue;
+                }
+                return i + 1;
+            }
+            ++i;
+        }
+        return n;
+    }
+    if (c == u'-' && at + 1 < n && sql[at + 1] == u'-') {
+        const qsizetype end = sql.indexOf(u'\n', at);
+        return end < 0 ? n : end + 1;
+    }
+    if (c == u'/' && at + 1 < n && sql[at + 1] == u'*') {
+        const qsizetype end = sql.indexOf(QStringLiteral("*/"), at + 2);
+        return end < 0 ? n : end + 2;
+    }
+    if (c == u'$') {
+        // A dollar-quoted text: $$...$$ or $tag$...$tag$ (a $1 parameter is no tag).
+        qsizetype i = at + 1;
+        while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_'))
+            ++i;
+        if (i < n && sql[i] == u'$' && !(i > at + 1 && sql[at + 1].isDigit())) {
+            const QString tag = sql.mid(at, i - at + 1);
+            const qsizetype end = sql.indexOf(tag, i + 1);
+            return end < 0 ? n : end + tag.size();
+        }
+    }
+    return at;
+}
+
+} // namespace
+
+QString SqlDialect::statement(const QString& sql) const
+{
+    if (m_engine != Engine::PostgreSql || !sql.contains(u'?'))
+        return sql;
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype skipped = skipQuoted(sql, i);
+        if (skipped > i) {
+            out += QStringView(sql).mid(i, skipped - i);
+            i = skipped;
+            continue;
+        }
+        // A ? followed by digits; any other ? (an operator of the server's) stays.
+        if (sql[i] == u'?' && i + 1 < n && sql[i + 1].isDigit()) {
+            out += u'$';
+            ++i;
+            continue;
+        }
+        out += sql[i];
+        ++i;
+    }
+    return out;
+}
+
 } // namespace sk

@@ -45,6 +45,13 @@ public:
     // `expression` equal to the parameter, exactly (letter case counts) and with no value
     // equal to no value.
     QString sameValue(const QString& expression, const QString& parameter) const;
+    // What an INSERT ends with so that it returns the new row's key: the server tells it
+    // that way only; SQLite's handle knows it anyway.
+    QString returningKey() const;
+    // A statement of the data layer, its parameters written ?1, ?2, ..., as this engine takes
+    // it: the server numbers them $1, $2, ... Quoted texts, quoted names and comments are left
+    // as they are.
+    QString statement(const QString& sql) const;
 
 private:
     Engine m_engine;

@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "TestFiles.h"
 
+#include "data/DataSource.h"
 #include "data/Database.h"
 #include "data/Fields.h"
 #include "platform/MessageBox.h"
@@ -111,6 +112,15 @@ void makeEarlierFile(const QString& path)
     QCOMPARE(suitesOf(path), rows);
 }
 
+// The data file removed, or the server's database the program uses one that does not exist.
+void makeDataUnreachable(const sk::test::TestEnv& env)
+{
+    QFile::remove(env.databasePath());
+    if (sk::test::testOnServer())
+        qputenv(db::kServerVariable,
+                sk::test::testDatabaseUri(QStringLiteral("sk_no_such_database")).toUtf8());
+}
+
 long errorOf(const std::function<void()>& body)
 {
     try {
@@ -131,6 +141,7 @@ private slots:
 
     void deliveredFileHoldsBothEmptyTables()
     {
+        SK_DATA_FILE_ONLY("the delivered file");
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         QCOMPARE(db::databasePath(), env.programFolder() + "/SK.mdb");
@@ -162,6 +173,7 @@ private slots:
 
     void missingFileIsReportedAndNotCreated()
     {
+        SK_DATA_FILE_ONLY("a missing file");
         sk::test::TestEnv env;
         try {
             db::openConnection();
@@ -178,6 +190,7 @@ private slots:
 
     void corruptFileIsReportedAndLeftUntouched()
     {
+        SK_DATA_FILE_ONLY("its bytes");
         sk::test::TestEnv env;
         QFile file(env.databasePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -200,6 +213,7 @@ private slots:
 
     void anEarlierFileIsBroughtUpToDateOnceAndKeepsItsRows()
     {
+        SK_DATA_FILE_ONLY("files of earlier builds");
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         makeEarlierFile(env.databasePath());
@@ -223,6 +237,7 @@ private slots:
 
     void checksDroppedWhileTheProgramRunsAreMadeAgain()
     {
+        SK_DATA_FILE_ONLY("the sqlite3 tool on the file");
         // The program keeps its handle on the file between openings, and reads the schema
         // again only when it changed: then inside the read that opening a recordset makes.
         sk::test::TestEnv env;
@@ -269,6 +284,7 @@ private slots:
 
     void suitesDifferingOnlyInCaseAreRefused()
     {
+        SK_DATA_FILE_ONLY("files of earlier builds and the sqlite3 tool");
         QFETCH(QString, writer);
         QFETCH(QString, tenant);
         QFETCH(QString, suite);
@@ -452,7 +468,7 @@ private slots:
         QVERIFY(!tenant->isOpen());
         db::CloseDatabase();
         // A failed opening leaves the objects as far as they got; closing still works.
-        QFile::remove(env.databasePath());
+        makeDataUnreachable(env);
         QVERIFY(errorOf([] { db::openConnection(); }) == sk::kCannotOpen);
         QVERIFY(errorOf([] { db::openTenantRecordset(f::TenantTable, Kind::Table); }) != 0);
         QVERIFY(db::dbConnection && db::rsTenant && !db::rsTenant->isOpen());
@@ -507,9 +523,9 @@ private slots:
         QVERIFY(db::dbConnection && db::dbConnection->isOpen() && db::rsTenant->isOpen());
         QVERIFY(MessageBox::shownMessages().isEmpty());
 
-        // The file gone: no error escapes, no message, and not registered.
+        // The data gone: no error escapes, no message, and not registered.
         db::CloseDatabase();
-        QFile::remove(env.databasePath());
+        makeDataUnreachable(env);
         QVERIFY(!db::IsPlateRegistered("PRIM1"));
         QVERIFY(MessageBox::shownMessages().isEmpty());
         QVERIFY(!QFile::exists(env.databasePath()));
@@ -517,6 +533,7 @@ private slots:
 
     void plateLookupLeavesTheFileFreeForWriters()
     {
+        SK_DATA_FILE_ONLY("the file's locks");
         // Both finds share one read of the file, which is over when the lookup returns,
         // although its connection and recordset stay open.
         sk::test::TestEnv env;

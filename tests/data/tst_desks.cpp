@@ -4,6 +4,7 @@
 // operator's message, never lost.
 
 #include "TestEnv.h"
+#include "TestPg.h"
 
 #include "data/Database.h"
 #include "data/Fields.h"
@@ -33,7 +34,7 @@ int setting(const char* name, int fallback)
 // server has no such limit.
 bool onServer()
 {
-    return db::connectionString().startsWith(QLatin1String("postgres"));
+    return sk::test::testOnServer();
 }
 
 // Every value of the field in the table, read through the data layer.

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestPg.h"
 
 #include "platform/Connection.h"
 #include "platform/DbError.h"
@@ -35,10 +36,11 @@ const QStringList kTenantFields{"TenantSuiteNo",
                                 "TenantAltParkVehMake",
                                 "TenantAltParkVehYear"};
 
-std::shared_ptr<Connection> openDesk(const QString& path)
+// `source`: the connection string of the test's data file or server database.
+std::shared_ptr<Connection> openDesk(const QString& source)
 {
     auto connection = std::make_shared<Connection>();
-    connection->setConnectionString(QStringLiteral("Provider=SQLite3;Data Source=") + path);
+    connection->setConnectionString(source);
     connection->setRequiredSchema({{"TenantTable", {"TenantSuiteNo", "TenantLastName"}}});
     connection->open();
     return connection;
@@ -66,31 +68,31 @@ std::unique_ptr<Recordset> onSuite(const std::shared_ptr<Connection>& desk, cons
 }
 
 // The other desk: opens, sets one field of the suite's tenant and saves, all at once.
-void otherDeskSets(const QString& path, const QString& suite, const QString& field,
+void otherDeskSets(const QString& source, const QString& suite, const QString& field,
                    const QString& value)
 {
-    auto desk = openDesk(path);
+    auto desk = openDesk(source);
     auto rs = onSuite(desk, suite);
     rs->setValue(field, value);
     rs->update();
 }
 
-void otherDeskDeletes(const QString& path, const QString& suite)
+void otherDeskDeletes(const QString& source, const QString& suite)
 {
-    auto desk = openDesk(path);
+    auto desk = openDesk(source);
     onSuite(desk, suite)->deleteCurrent();
 }
 
 // A field of the suite's tenant as stored, read afresh.
-QString stored(const QString& path, const QString& suite, const QString& field)
+QString stored(const QString& source, const QString& suite, const QString& field)
 {
-    return onSuite(openDesk(path), suite)->storedText(field);
+    return onSuite(openDesk(source), suite)->storedText(field);
 }
 
-int tenantCount(const QString& path)
+int tenantCount(const QString& source)
 {
     Recordset rs;
-    rs.open(QStringLiteral("TenantTable"), openDesk(path), Kind::Table);
+    rs.open(QStringLiteral("TenantTable"), openDesk(source), Kind::Table);
     return rs.recordCount();
 }
 
@@ -98,7 +100,7 @@ int tenantCount(const QString& path)
 QString twoTenants(const sk::test::TestEnv& env, const QString& fill = QStringLiteral("x"))
 {
     env.installEmptyDatabase();
-    auto desk = openDesk(env.databasePath());
+    auto desk = openDesk(env.connectionString());
     Recordset rs;
     rs.open(QStringLiteral("TenantTable"), desk, Kind::Table);
     for (const auto& [suite, name] : {std::pair{"1", "Adams"}, std::pair{"2", "Baker"}}) {
@@ -109,7 +111,7 @@ QString twoTenants(const sk::test::TestEnv& env, const QString& fill = QStringLi
         rs.setValue("TenantLastName", QString::fromLatin1(name));
         rs.update();
     }
-    return env.databasePath();
+    return env.connectionString();
 }
 
 } // namespace
@@ -158,19 +160,19 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, changed);
         sk::test::TestEnv env;
-        const QString path = twoTenants(env, fill);
+        const QString source = twoTenants(env, fill);
         // Suite 1 has no letters: that case begins from "1a".
         QString suite = QStringLiteral("1");
         if (QTest::currentDataTag() == QLatin1String("suite, letter case only")) {
-            otherDeskSets(path, suite, field, "1a");
+            otherDeskSets(source, suite, field, "1a");
             suite = QStringLiteral("1a");
         }
 
-        auto desk = openDesk(path);
+        auto desk = openDesk(source);
         auto rs = onSuite(desk, suite);
         QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Adams")); // shown
 
-        otherDeskSets(path, suite, field, changed);
+        otherDeskSets(source, suite, field, changed);
 
         rs->setValue("TenantFirstName", "Mine");
         QCOMPARE(errorOf([&] { rs->update(); }), sk::kChangedElsewhere);
@@ -178,13 +180,13 @@ private slots:
         QVERIFY(rs->editInProgress());
         QCOMPARE(rs->text("TenantFirstName"), QStringLiteral("Mine"));
         const QString found = field == "TenantSuiteNo" ? changed : suite;
-        QCOMPARE(stored(path, found, field), changed);
+        QCOMPARE(stored(source, found, field), changed);
         if (field != "TenantFirstName")
-            QCOMPARE(stored(path, found, "TenantFirstName"), fill);
+            QCOMPARE(stored(source, found, "TenantFirstName"), fill);
         // Retrying changes nothing either: the row on file is still not the one read.
         QCOMPARE(errorOf([&] { rs->update(); }), sk::kChangedElsewhere);
         // The other tenant was never at stake.
-        QCOMPARE(stored(path, "2", "TenantFirstName"), fill);
+        QCOMPARE(stored(source, "2", "TenantFirstName"), fill);
     }
 
     // Decoys: writes that leave this desk's row as it was read must not refuse the save.
@@ -201,19 +203,19 @@ private slots:
     {
         QFETCH(QString, other);
         sk::test::TestEnv env;
-        const QString path = twoTenants(env);
-        auto desk = openDesk(path);
+        const QString source = twoTenants(env);
+        auto desk = openDesk(source);
         auto rs = onSuite(desk, "1");
         QCOMPARE(rs->text("TenantFirstName"), QStringLiteral("x"));
 
         if (other == "same") {
-            otherDeskSets(path, "1", "TenantFirstName", "x");
+            otherDeskSets(source, "1", "TenantFirstName", "x");
         } else if (other == "another") {
-            otherDeskSets(path, "2", "TenantFirstName", "changed");
+            otherDeskSets(source, "2", "TenantFirstName", "changed");
         } else if (other == "deleteAnother") {
-            otherDeskDeletes(path, "2");
+            otherDeskDeletes(source, "2");
         } else if (other == "add") {
-            auto otherDesk = openDesk(path);
+            auto otherDesk = openDesk(source);
             Recordset added;
             added.open(QStringLiteral("TenantTable"), otherDesk, Kind::Table);
             added.addNew();
@@ -224,7 +226,7 @@ private slots:
         rs->setValue("TenantFirstName", "Mine");
         rs->update();
         QVERIFY(!rs->editInProgress());
-        QCOMPARE(stored(path, "1", "TenantFirstName"), QStringLiteral("Mine"));
+        QCOMPARE(stored(source, "1", "TenantFirstName"), QStringLiteral("Mine"));
     }
 
     // One screen saving the same record again and again compares with what it saved last,
@@ -232,8 +234,8 @@ private slots:
     void savingAgainComparesWithTheLastSave()
     {
         sk::test::TestEnv env;
-        const QString path = twoTenants(env);
-        auto desk = openDesk(path);
+        const QString source = twoTenants(env);
+        auto desk = openDesk(source);
         auto rs = onSuite(desk, "1");
         QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Adams"));
 
@@ -246,13 +248,13 @@ private slots:
         for (const QString& field : kTenantFields)
             rs->setValue(field, rs->storedText(field));
         rs->update();
-        QCOMPARE(stored(path, "1b", "TenantLastName"), QStringLiteral("AARON"));
+        QCOMPARE(stored(source, "1b", "TenantLastName"), QStringLiteral("AARON"));
 
-        otherDeskSets(path, "1b", "TenantPhoneNo", "555");
+        otherDeskSets(source, "1b", "TenantPhoneNo", "555");
         rs->setValue("TenantLastName", "Abbot");
         QCOMPARE(errorOf([&] { rs->update(); }), sk::kChangedElsewhere);
-        QCOMPARE(stored(path, "1b", "TenantLastName"), QStringLiteral("AARON"));
-        QCOMPARE(stored(path, "1b", "TenantPhoneNo"), QStringLiteral("555"));
+        QCOMPARE(stored(source, "1b", "TenantLastName"), QStringLiteral("AARON"));
+        QCOMPARE(stored(source, "1b", "TenantPhoneNo"), QStringLiteral("555"));
     }
 
     // Saving texts equal to those read still counts as a save over the row read: another
@@ -260,18 +262,18 @@ private slots:
     void aSaveChangingNothingStillGuardsTheOtherDesksChange()
     {
         sk::test::TestEnv env;
-        const QString path = twoTenants(env);
-        auto desk = openDesk(path);
+        const QString source = twoTenants(env);
+        auto desk = openDesk(source);
         auto rs = onSuite(desk, "1");
         QStringList shown;
         for (const QString& field : kTenantFields)
             shown.append(rs->text(field));
 
-        otherDeskSets(path, "1", "TenantSecurityCode", "4711");
+        otherDeskSets(source, "1", "TenantSecurityCode", "4711");
         for (qsizetype i = 0; i < kTenantFields.size(); ++i)
             rs->setValue(kTenantFields[i], shown[i]);
         QCOMPARE(errorOf([&] { rs->update(); }), sk::kChangedElsewhere);
-        QCOMPARE(stored(path, "1", "TenantSecurityCode"), QStringLiteral("4711"));
+        QCOMPARE(stored(source, "1", "TenantSecurityCode"), QStringLiteral("4711"));
     }
 
     // A row deleted meanwhile is no current record, as it always was. A row changed
@@ -293,20 +295,20 @@ private slots:
         QFETCH(long, error);
         QFETCH(int, left);
         sk::test::TestEnv env;
-        const QString path = twoTenants(env);
-        auto desk = openDesk(path);
+        const QString source = twoTenants(env);
+        auto desk = openDesk(source);
         auto rs = onSuite(desk, "1");
         QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Adams"));
 
         if (other == "change")
-            otherDeskSets(path, "1", "TenantAltParkVehPlateNo", "NEW1");
+            otherDeskSets(source, "1", "TenantAltParkVehPlateNo", "NEW1");
         else if (other == "case")
-            otherDeskSets(path, "1", "TenantLastName", "adams");
+            otherDeskSets(source, "1", "TenantLastName", "adams");
         else if (other == "delete")
-            otherDeskDeletes(path, "1");
+            otherDeskDeletes(source, "1");
 
         QCOMPARE(errorOf([&] { rs->deleteCurrent(); }), error);
-        QCOMPARE(tenantCount(path), left);
+        QCOMPARE(tenantCount(source), left);
         if (error == 0) {
             // The position stays on the gap, as after any delete.
             QCOMPARE(errorOf([&] { rs->text("TenantLastName"); }), sk::kNoCurrentRecord);
@@ -320,15 +322,17 @@ private slots:
     // Texts holding a NUL: the comparison takes the whole text, not the part before it.
     void aNulDoesNotHideAChange()
     {
+        if (sk::test::testOnServer())
+            QSKIP("the server stores no NUL");
         sk::test::TestEnv env;
-        const QString path = twoTenants(env);
+        const QString source = twoTenants(env);
         const QString before = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
-        otherDeskSets(path, "1", "TenantComments", before);
-        auto desk = openDesk(path);
+        otherDeskSets(source, "1", "TenantComments", before);
+        auto desk = openDesk(source);
         auto rs = onSuite(desk, "1");
         QCOMPARE(rs->storedText("TenantComments"), before);
 
-        otherDeskSets(path, "1", "TenantComments", QStringLiteral("a") + QChar(0) + u'c');
+        otherDeskSets(source, "1", "TenantComments", QStringLiteral("a") + QChar(0) + u'c');
         rs->setValue("TenantFirstName", "Mine");
         QCOMPARE(errorOf([&] { rs->update(); }), sk::kChangedElsewhere);
 
@@ -338,7 +342,7 @@ private slots:
         again->update();
         again->setValue("TenantFirstName", "Mine again");
         again->update();
-        QCOMPARE(stored(path, "1", "TenantFirstName"), QStringLiteral("Mine again"));
+        QCOMPARE(stored(source, "1", "TenantFirstName"), QStringLiteral("Mine again"));
     }
 };
 

@@ -21,14 +21,23 @@ namespace {
 
 const QString kByLastName = QStringLiteral("SELECT * FROM TenantTable ORDER BY TenantLastName");
 
+// `path`: a data file's path, or a server's connection URI.
 std::shared_ptr<Connection> openDatabase(const QString& path)
 {
     auto connection = std::make_shared<Connection>();
-    connection->setConnectionString(QStringLiteral("Provider=SQLite3;Data Source=") + path);
+    connection->setConnectionString(Connection::namesServer(path)
+                                        ? path
+                                        : QStringLiteral("Provider=SQLite3;Data Source=") + path);
     connection->setRequiredSchema({{"TenantTable", {"TenantSuiteNo", "TenantLastName"}},
                                    {"VisitorParking", {"VisitorParkingDate"}}});
     connection->open();
     return connection;
+}
+
+// The database the environment installed, on this run's engine.
+std::shared_ptr<Connection> openDatabase(const sk::test::TestEnv& env)
+{
+    return openDatabase(sk::test::testOnServer() ? env.connectionString() : env.databasePath());
 }
 
 std::shared_ptr<Recordset> openOn(const std::shared_ptr<Connection>& connection,
@@ -54,7 +63,7 @@ void addTenant(Recordset& rs, const QString& suite, const QString& lastName,
 std::shared_ptr<Connection> withTenants(const sk::test::TestEnv& env, const QStringList& names)
 {
     env.installEmptyDatabase();
-    auto connection = openDatabase(env.databasePath());
+    auto connection = openDatabase(env);
     auto table = openOn(connection, "TenantTable", Kind::Table);
     for (const QString& name : names)
         addTenant(*table, name, name);
@@ -99,8 +108,9 @@ class TestRecordset : public QObject {
 private slots:
     void missingFileFailsWithoutCreatingIt()
     {
+        SK_DATA_FILE_ONLY("a missing file");
         sk::test::TestEnv env;
-        QCOMPARE(errorOf([&] { openDatabase(env.databasePath()); }), sk::kCannotOpen);
+        QCOMPARE(errorOf([&] { openDatabase(env); }), sk::kCannotOpen);
         QVERIFY(!QFile::exists(env.databasePath()));
         QVERIFY(!QFile::exists(env.databasePath() + "-journal"));
     }
@@ -115,6 +125,7 @@ private slots:
     }
     void fileThatIsNotOurDatabaseIsRejectedAndLeftAlone()
     {
+        SK_DATA_FILE_ONLY("its bytes");
         QFETCH(QString, kind);
         sk::test::TestEnv env;
         const QString path = env.databasePath();
@@ -156,6 +167,7 @@ private slots:
 
     void connectionStringTakesAnyPath()
     {
+        SK_DATA_FILE_ONLY("its path");
         // The data source runs to the end of the string and is never parsed as a URI.
         sk::test::TestEnv env;
         const QString folder = env.programFolder() + "/Office; Data=1 #2 ?x=y %20";
@@ -171,7 +183,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto rs = openOn(connection, "TenantTable", Kind::Table);
         std::weak_ptr<Connection> weak = connection;
         connection.reset(); // the shared variable replaced: the recordset still works
@@ -191,7 +203,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto rs = openOn(openDatabase(env.databasePath()), "TenantTable", Kind::Table);
+        auto rs = openOn(openDatabase(env), "TenantTable", Kind::Table);
         addTenant(*rs, "12", "Adams");
         rs->addNew();
         rs->setValue("TenantSuiteNo", "12");
@@ -199,7 +211,7 @@ private slots:
         QCOMPARE(errorOf([&] { rs->update(); }), sk::kDuplicateKey);
         QVERIFY(rs->editInProgress()); // the entries stay for another try
 
-        auto check = openOn(openDatabase(env.databasePath()), kByLastName);
+        auto check = openOn(openDatabase(env), kByLastName);
         QCOMPARE(column(*check, "TenantLastName"), QStringList{"Adams"});
 
         rs->setValue("TenantSuiteNo", "13");
@@ -219,7 +231,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto rs = openOn(openDatabase(env.databasePath()), kByLastName);
+        auto rs = openOn(openDatabase(env), kByLastName);
         QVERIFY(rs->bof() && rs->eof());
         QCOMPARE(rs->recordCount(), 0);
         QCOMPARE(rs->absolutePosition(), -1);
@@ -236,7 +248,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto table = openOn(connection, "TenantTable", Kind::Table);
         // Letter case does not decide the order; equal names keep the order of entry.
         addTenant(*table, "1", "baker");
@@ -274,7 +286,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto table = openOn(connection, "TenantTable", Kind::Table);
         for (const char* name : {"Adams", "Baker", "Carter"})
             addTenant(*table, name, name);
@@ -309,7 +321,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto writer = openOn(connection, "TenantTable", Kind::Table);
         addTenant(*writer, "1", "Adams");
 
@@ -334,7 +346,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto table = openOn(connection, "TenantTable", Kind::Table);
         addTenant(*table, "1", "Carter", "", "S7");
         addTenant(*table, "2", "Adams", "", "S1");
@@ -408,8 +420,18 @@ private slots:
         QFETCH(QString, decoy);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto table = openOn(connection, "TenantTable", Kind::Table);
+        if (sk::test::testOnServer() && (value.contains(QChar(0)) || decoy.contains(QChar(0)))) {
+            // The server stores no NUL: such a text is refused, never cut short there.
+            QCOMPARE(errorOf([&] {
+                         addTenant(*table, "1", "Nul", value.contains(QChar(0)) ? value : decoy);
+                     }),
+                     sk::kInvalidArgument);
+            table->cancelUpdate();
+            QCOMPARE(table->recordCount(), 0);
+            return;
+        }
         addTenant(*table, "1", "Decoy", decoy);
         addTenant(*table, "2", "Wanted", value);
         addTenant(*table, "3", "Zz", decoy + "x");
@@ -428,7 +450,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto table = openOn(connection, "TenantTable", Kind::Table);
         addTenant(*table, "1", "Adams", QString::fromUtf8("ÄÖÜ-É1"), "7B");
         addTenant(*table, "2", "Baker", "abc123", QString::fromUtf8("ÆØ"));
@@ -453,7 +475,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto visits = openOn(connection, "VisitorParking", Kind::Table);
         auto visit = [&](QDate date, const QString& plate, const QString& ticket) {
             visits->addNew();
@@ -491,7 +513,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto rs = openOn(connection, "VisitorParking", Kind::Table);
         rs->addNew();
         rs->setValue("VisitorParkingDate", QDate(2004, 3, 5));
@@ -506,16 +528,10 @@ private slots:
                 rs->text("VisitorParkingTime").contains("2:07:00"));
         QCOMPARE(rs->text("VisitorCitationIssued"), QStringLiteral("No")); // the default
 
-        sqlite3* db = connection->handle();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT VisitorParkingDate, VisitorParkingTime FROM VisitorParking",
-                           -1, &st, nullptr);
-        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
-                 QByteArray("2004-03-05"));
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
-                 QByteArray("14:07:00"));
-        sqlite3_finalize(st);
+        QCOMPARE(
+            connection->select(
+                "SELECT \"VisitorParkingDate\", \"VisitorParkingTime\" FROM \"VisitorParking\""),
+            (QList<QStringList>{{"2004-03-05", "14:07:00"}}));
 
         // A text that is not a date, or a ticket value the table does not know, is refused.
         rs->addNew();
@@ -523,12 +539,16 @@ private slots:
                  sk::kInvalidArgument);
         rs->setValue("VisitorCitationIssued", "Maybe");
         const long rejected = errorOf([&] { rs->update(); });
-        QCOMPARE(rejected & 0xff, long(SQLITE_CONSTRAINT));
+        if (sk::test::testOnServer())
+            QVERIFY(rejected != 0 && rejected != sk::kDuplicateKey);
+        else
+            QCOMPARE(rejected & 0xff, long(SQLITE_CONSTRAINT));
         rs->cancelUpdate();
     }
 
     void fieldsWithoutValueReadAsEmptyText()
     {
+        SK_DATA_FILE_ONLY("a file of another tool");
         // Another tool may have left nulls in a table of its own making.
         sk::test::TestEnv env;
         sqlite3* db = nullptr;
@@ -542,7 +562,7 @@ private slots:
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(db);
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto tenants = openOn(connection, kByLastName);
         QCOMPARE(tenants->text("TenantLastName"), QString(""));
         QVERIFY(tenants->value("TenantLastName").isNull());
@@ -555,7 +575,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto table = openOn(connection, "TenantTable", Kind::Table);
         addTenant(*table, "1", "Adams");
         auto rs = openOn(connection, kByLastName);
@@ -589,7 +609,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto table = openOn(connection, "TenantTable", Kind::Table);
         addTenant(*table, "1", "Adams");
         addTenant(*table, "2", "Baker");
@@ -624,7 +644,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto table = openOn(connection, "TenantTable", Kind::Table);
         QRandomGenerator random(20240607);
         const QStringList names = {"adams",
@@ -648,11 +668,10 @@ private slots:
             visits->setValue("VisitorParkingVehPlateNo", random.bounded(2) ? "abc" : "ABC");
             visits->update();
         }
-        QCOMPARE(sqlite3_exec(connection->handle(),
-                              "DELETE FROM TenantTable WHERE TenantSuiteNo IN ('0','17','42');"
-                              "DELETE FROM VisitorParking WHERE rowid IN (1, 9)",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        connection->execute(
+            "DELETE FROM \"TenantTable\" WHERE \"TenantSuiteNo\" IN ('0','17','42')");
+        connection->execute(QStringLiteral("DELETE FROM \"VisitorParking\" WHERE %1 IN (1, 9)")
+                                .arg(connection->dialect().rowKey()));
 
         // A move lists the keys; moving back leaves the same current row as a fresh open.
         auto listedTwin = [&](const QString& source, Kind kind, const QString& filter) {
@@ -896,13 +915,8 @@ private slots:
             rs->moveLast();
         QCOMPARE(rs->text("TenantLastName"), victim);
 
-        auto other = openDatabase(env.databasePath());
-        QCOMPARE(sqlite3_exec(other->handle(),
-                              ("DELETE FROM TenantTable WHERE TenantLastName = '" + victim + "'")
-                                  .toUtf8()
-                                  .constData(),
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        auto other = openDatabase(env);
+        other->execute("DELETE FROM \"TenantTable\" WHERE \"TenantLastName\" = ?1", {victim});
         other->close();
 
         rs->setValue("TenantLastName", "Edited");
@@ -911,15 +925,14 @@ private slots:
 
         QStringList expected{"Adams", "Baker", "Carter"};
         expected.removeAll(victim);
-        QCOMPARE(column(*openOn(openDatabase(env.databasePath()), kByLastName), "TenantLastName"),
-                 expected);
+        QCOMPARE(column(*openOn(openDatabase(env), kByLastName), "TenantLastName"), expected);
     }
 
     void rowsAddedByTheRecordsetAreFoundAfterTheOthers()
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         auto table = openOn(connection, "TenantTable", Kind::Table);
         addTenant(*table, "1", "Baker", "SHARED");
         addTenant(*table, "2", "Carter", "OTHER");
@@ -947,12 +960,13 @@ private slots:
 
     void findAndFilterUseTheIndexes()
     {
+        SK_DATA_FILE_ONLY("SQLite's plans");
         // Every statement the recordset runs for finds, filters, ordering, counts and
         // positions is served by an index: no statement walks a whole table in the order of
         // its rows, and only the few matches of a criterion are ever sorted.
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto connection = openDatabase(env.databasePath());
+        auto connection = openDatabase(env);
         QStringList statements;
         sqlite3_trace_v2(
             connection->handle(), SQLITE_TRACE_STMT,

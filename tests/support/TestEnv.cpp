@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include "TestPg.h"
+
 #include "platform/AppPaths.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -21,6 +23,9 @@ TestEnv::TestEnv()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     MessageBox::setTestMode(true);
     FileDialog::setTestMode(true);
+    // Until a database is installed the program has none on the server either.
+    if (testOnServer())
+        qunsetenv("STALLKEEPER_SERVER");
     setModalHookForTesting([this](QDialog* dialog) {
         m_modalTitles.append(dialog->windowTitle());
         if (m_script)
@@ -43,8 +48,27 @@ QString TestEnv::databasePath() const
     return m_program.filePath(QStringLiteral("SK.mdb"));
 }
 
+namespace {
+// One server database per test program, made afresh for every test that installs one.
+QString serverDatabaseName()
+{
+    return QStringLiteral("sk_test_%1").arg(QCoreApplication::applicationPid());
+}
+} // namespace
+
+QString TestEnv::connectionString() const
+{
+    if (testOnServer())
+        return testDatabaseUri(serverDatabaseName());
+    return QStringLiteral("Provider=SQLite3;Data Source=") + databasePath();
+}
+
 void TestEnv::installEmptyDatabase() const
 {
+    if (testOnServer()) {
+        qputenv("STALLKEEPER_SERVER", createSchemaDatabase(serverDatabaseName()).toUtf8());
+        return;
+    }
     QFile::remove(databasePath());
     if (!QFile::copy(QStringLiteral(SK_EMPTY_DATABASE), databasePath()))
         qFatal("cannot copy the delivered data file %s", SK_EMPTY_DATABASE);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPg.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -8,6 +10,14 @@
 #include <QtTest>
 
 #include <functional>
+
+// In a test of the data file's own behaviour (its bytes, its handles, SQLite's plans): the
+// test is skipped in a run on the server, saying why.
+#define SK_DATA_FILE_ONLY(why)                                                                     \
+    do {                                                                                           \
+        if (sk::test::testOnServer())                                                              \
+            QSKIP("the data file's own behaviour: " why);                                          \
+    } while (false)
 
 namespace sk::test {
 
@@ -24,8 +34,14 @@ public:
     QString programFolder() const { return m_program.path(); }
     QString settingsFolder() const { return m_settings.path(); }
     QString databasePath() const;
-    // Copies the delivered empty data file into the program folder.
+    // Copies the delivered empty data file into the program folder. In a run on the test
+    // server (testOnServer()) it makes a new server database of the program's empty schema
+    // instead, and chooses it for the program through STALLKEEPER_SERVER, so that the
+    // screens work on the server unchanged.
     void installEmptyDatabase() const;
+    // The connection string of the database installEmptyDatabase() made: the data file's or
+    // the server database's.
+    QString connectionString() const;
 
     // What runs when the program shows a dialog modally. The default records the dialog
     // and closes it at once (rejected).

@@ -1,5 +1,6 @@
 #include "TestPg.h"
 
+#include "platform/Connection.h"
 #include "platform/DbError.h"
 #include "platform/PgConnection.h"
 
@@ -37,6 +38,32 @@ QString createTestDatabase(const QString& name, const QString& locale)
         return e.description;
     }
     return {};
+}
+
+bool testOnServer()
+{
+    return qEnvironmentVariable("SK_TEST_ENGINE") == QLatin1String("server");
+}
+
+QString createSchemaDatabase(const QString& name)
+{
+    if (testServerUri().isEmpty())
+        qFatal("SK_TEST_PG_URI is not set: run the test through CTest, whose fixture starts the "
+               "test server");
+    // Kept connections to the database about to go would be ended under the program's feet.
+    Connection::closeKeptHandles();
+    try {
+        PgConnection server;
+        server.setUri(testServerUri());
+        server.open();
+        server.execute(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        server.execute(
+            QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(name, kTemplateDatabase));
+    } catch (const DbError& e) {
+        qFatal("cannot make the test database %s from %s: %s", qPrintable(name),
+               qPrintable(kTemplateDatabase), e.what());
+    }
+    return testDatabaseUri(name);
 }
 
 } // namespace sk::test
