@@ -6,7 +6,7 @@
 //     refused <suite> <text> a save was refused; the operator's message
 //     busy <what>            the data file stayed locked by other desks: nothing stored
 //     failed <number> <what> <text>  any other failure (the test fails on it)
-// Usage: desk_probe DATAFILE DESK SECONDS SUITES
+// Usage: desk_probe DATAFILE|server DESK SECONDS SUITES
 // Each tenant's first name holds a counter; every save adds one to what the desk read, so a
 // save lost to another desk's shows as a final counter below the number of saves.
 
@@ -78,7 +78,8 @@ int main(int argc, char** argv)
         std::fputs("usage: desk_probe DATAFILE DESK SECONDS SUITES\n", stderr);
         return 2;
     }
-    db::setDatabasePath(args[1]);
+    if (args[1] != QLatin1String("server")) // else the one STALLKEEPER_SERVER names
+        db::setDatabasePath(args[1]);
     const QString desk = args[2];
     const qint64 ms = args[3].toLongLong() * 1000;
     const int suites = args[4].toInt();

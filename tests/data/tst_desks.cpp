@@ -8,6 +8,7 @@
 
 #include "data/Database.h"
 #include "data/Fields.h"
+#include "platform/DbError.h"
 #include "platform/Recordset.h"
 
 #include <QMap>
@@ -57,11 +58,25 @@ class TestDesks : public QObject {
 private slots:
     void everyWriteStoredOnceAndNoSaveLost()
     {
+        try {
+            run();
+        } catch (const sk::DbError& error) {
+            QFAIL(error.what());
+        }
+    }
+
+private:
+    void run()
+    {
         const int desks = setting("SK_TEST_DESKS", 20);
         const int seconds = setting("SK_TEST_DESK_SECONDS", 20);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        db::setDatabasePath(env.databasePath());
+        // On the server the data source is the one the environment chose (STALLKEEPER_SERVER);
+        // a data file named for the run would take its place.
+        const QString dataFile = onServer() ? QStringLiteral("server") : env.databasePath();
+        if (!onServer())
+            db::setDatabasePath(dataFile);
         {
             auto connection = db::openDataFile();
             sk::Recordset rs;
@@ -83,7 +98,7 @@ private slots:
             process->setStandardOutputFile(env.programFolder() +
                                            QStringLiteral("/desk%1.txt").arg(desk));
             process->start(QStringLiteral(SK_DESK_PROBE),
-                           {env.databasePath(), QString::number(desk), QString::number(seconds),
+                           {dataFile, QString::number(desk), QString::number(seconds),
                             QString::number(kSuites)});
             QVERIFY(process->waitForStarted());
             running.push_back(std::move(process));
