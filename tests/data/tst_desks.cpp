@@ -69,7 +69,8 @@ private:
     void run()
     {
         const int desks = setting("SK_TEST_DESKS", 20);
-        const int seconds = setting("SK_TEST_DESK_SECONDS", 20);
+        // The server's run is the minute; a data file's is shorter, for the budget.
+        const int seconds = setting("SK_TEST_DESK_SECONDS", onServer() ? 60 : 20);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         // On the server the data source is the one the environment chose (STALLKEEPER_SERVER);
