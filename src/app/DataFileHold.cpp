@@ -1,6 +1,7 @@
 #include "app/DataFileHold.h"
 
 #include "data/BuildingSettings.h"
+#include "data/DataSource.h"
 #include "data/Database.h"
 #include "platform/FileLock.h"
 #include "platform/ReportPreview.h"
@@ -59,22 +60,21 @@ void DataFileHold::startAutomaticBackup(const QDate& today)
 {
     if (m_running)
         return;
-    // The daily backup copies the data file; on a server there is none to copy.
-    if (db::onServer()) {
-        emit automaticBackupFinished(backups::Outcome{});
-        return;
-    }
     // The counts come from the data file; read here, where the program's connections live.
     const backups::Retention retention = backups::readRetention(db::BuildingSettings::read());
     m_cancel = false;
     m_running = true;
     const quint64 run = ++m_run;
     const dbfile::CopyOptions options = m_copyOptions;
-    m_thread = std::thread([this, run, today, retention, options] {
+    // The source as the program opens it now: on a server, its data written as a data file.
+    const db::DataSource source = db::chosenDataSource();
+    m_thread = std::thread([this, run, today, retention, options, source] {
         // Behind every screen: the operator's work goes first.
         ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
         const backups::Outcome outcome =
-            backups::makeDailyBackup(today, retention, &m_cancel, options);
+            source.onServer
+                ? backups::makeDailyServerBackup(source.serverUri, today, retention, &m_cancel)
+                : backups::makeDailyBackup(today, retention, &m_cancel, options);
         QMetaObject::invokeMethod(
             this, [this, run, outcome] { finishBackup(run, outcome); }, Qt::QueuedConnection);
     });

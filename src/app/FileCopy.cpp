@@ -1,14 +1,21 @@
 #include "app/FileCopy.h"
 
+#include "data/DataSource.h"
+#include "data/Migration.h"
+#include "platform/DbError.h"
 #include "platform/MessageBox.h"
+#include "platform/PgConnection.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSaveFile>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -73,6 +80,29 @@ void syncFolder(const QString& folder)
 #endif
 }
 
+bool replaceAgreed(QWidget* owner, const QFileInfo& target)
+{
+    const QString question =
+        QStringLiteral("A file named %1 already exists in %2.\n\n"
+                       "Do you want to replace it with the one you are copying?")
+            .arg(quoted(target.fileName()),
+                 quoted(QDir::toNativeSeparators(target.absolutePath())));
+    return MessageBox::show(question, MessageBox::Icon::Question, MessageBox::Buttons::YesNo,
+                            MessageBox::Button::Yes, owner) == MessageBox::Button::Yes;
+}
+
+// A progress window with nothing to count: it turns until the work is done or stopped.
+void prepareProgress(QProgressDialog& progress, const QString& label)
+{
+    progress.setObjectName(QStringLiteral("dlgCopyProgress"));
+    progress.setWindowTitle(QStringLiteral("Copying..."));
+    progress.setLabelText(label);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(0);
+}
+
 } // namespace
 
 void setChunkWriterForTesting(ChunkWriter writer)
@@ -96,13 +126,7 @@ CopyOutcome copyFileWithProgress(QWidget* owner, const QString& source, const QS
         if (sameFile(source, target))
             return fail(owner, source, target,
                         QStringLiteral("The source and the target are the same file."));
-        const QString question =
-            QStringLiteral("A file named %1 already exists in %2.\n\n"
-                           "Do you want to replace it with the one you are copying?")
-                .arg(quoted(targetInfo.fileName()),
-                     quoted(QDir::toNativeSeparators(targetInfo.absolutePath())));
-        if (MessageBox::show(question, MessageBox::Icon::Question, MessageBox::Buttons::YesNo,
-                             MessageBox::Button::Yes, owner) != MessageBox::Button::Yes)
+        if (!replaceAgreed(owner, targetInfo))
             return CopyOutcome::Declined;
     }
 
@@ -118,14 +142,9 @@ CopyOutcome copyFileWithProgress(QWidget* owner, const QString& source, const QS
 
     const qint64 total = in.size();
     QProgressDialog progress(owner);
-    progress.setObjectName(QStringLiteral("dlgCopyProgress"));
-    progress.setWindowTitle(QStringLiteral("Copying..."));
-    progress.setLabelText(QStringLiteral("Copying %1 to %2")
-                              .arg(quoted(sourceInfo.fileName()), quoted(targetInfo.fileName())));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setMinimumDuration(0);
+    prepareProgress(progress,
+                    QStringLiteral("Copying %1 to %2")
+                        .arg(quoted(sourceInfo.fileName()), quoted(targetInfo.fileName())));
     progress.setRange(0, kProgressSteps);
     progress.setValue(0);
     progress.show();
@@ -157,6 +176,56 @@ CopyOutcome copyFileWithProgress(QWidget* owner, const QString& source, const QS
         return fail(owner, source, target, out.errorString());
     syncFolder(targetInfo.absolutePath());
     progress.setValue(kProgressSteps);
+    return CopyOutcome::Copied;
+}
+
+CopyOutcome copyServerWithProgress(QWidget* owner, const QString& uri, const QString& target,
+                                   const QString& dataFile)
+{
+    const QFileInfo targetInfo(target);
+    PgConnection named;
+    named.setUri(uri);
+    const QString source = named.where();
+    auto fail = [&](const QString& reason) {
+        MessageBox::show(QStringLiteral("Cannot copy %1 to %2.\n\n%3")
+                             .arg(source, quoted(QDir::toNativeSeparators(target)), reason),
+                         MessageBox::Icon::Critical, MessageBox::Buttons::Ok,
+                         MessageBox::Button::Ok, owner);
+        return CopyOutcome::Failed;
+    };
+    if (targetInfo.isDir())
+        return fail(QStringLiteral("A folder of that name exists."));
+    if (targetInfo.exists()) {
+        // The desk's own file may be all it has when the server is gone.
+        if (sameFile(dataFile, target))
+            return fail(QStringLiteral("It is the data file of this computer."));
+        if (!replaceAgreed(owner, targetInfo))
+            return CopyOutcome::Declined;
+    }
+
+    QProgressDialog progress(owner);
+    prepareProgress(progress,
+                    QStringLiteral("Copying %1 to %2").arg(source, quoted(targetInfo.fileName())));
+    progress.setRange(0, 0);
+    progress.show();
+
+    std::atomic<bool> cancel{false};
+    QString failure;
+    QEventLoop waiting;
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress,
+                     [&cancel] { cancel = true; });
+    std::thread copy([&] {
+        try {
+            db::backupServerToFile(uri, target, &cancel);
+        } catch (const DbError& error) {
+            failure = db::serverFailureText(error);
+        }
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec();
+    copy.join();
+    if (!failure.isEmpty())
+        return cancel ? CopyOutcome::Cancelled : fail(failure);
     return CopyOutcome::Copied;
 }
 

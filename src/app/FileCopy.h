@@ -25,6 +25,12 @@ enum class CopyOutcome {
 
 CopyOutcome copyFileWithProgress(QWidget* owner, const QString& source, const QString& target);
 
+// The same for a backup of the server database at `uri`, written as a data file by the data
+// layer on a thread of its own while the progress window turns; `dataFile`, this desk's own
+// data file, is never replaced by it. The operator may stop it; nothing is left then.
+CopyOutcome copyServerWithProgress(QWidget* owner, const QString& uri, const QString& target,
+                                   const QString& dataFile);
+
 // Test seam for the writes: returns the number of bytes written or -1, like QIODevice::write.
 // A test simulates a full disk or an interruption with it. Pass nullptr to restore.
 using ChunkWriter = std::function<qint64(QIODevice& out, const char* data, qint64 size)>;

@@ -8,6 +8,7 @@
 #include "app/frmQuickStart.h"
 #include "app/frmRestore.h"
 #include "data/Backups.h"
+#include "data/DataSource.h"
 #include "data/Database.h"
 #include "platform/AppPaths.h"
 #include "platform/FileDialog.h"
@@ -71,25 +72,8 @@ void showHelpFile(int context)
     HelpWindow::open(helpFilePath());
 }
 
-namespace {
-// The file commands copy SK.mdb; with the data on a server, a copy of a file of this desk's own
-// would pass for a backup of the building's data.
-bool refusedOnServer(QWidget* mainWindow)
-{
-    if (!sk::db::onServer())
-        return false;
-    MessageBox::show(QStringLiteral("The data is on a PostgreSQL server. Copy it into a data "
-                                    "file with stallkeeper-cli migrate --from."),
-                     MessageBox::Icon::Information, MessageBox::Buttons::Ok, MessageBox::Button::Ok,
-                     mainWindow);
-    return true;
-}
-} // namespace
-
 void backupDatabase(QWidget* mainWindow)
 {
-    if (refusedOnServer(mainWindow))
-        return;
     try {
         const QString source = sk::db::databasePath();
 
@@ -105,8 +89,13 @@ void backupDatabase(QWidget* mainWindow)
         if (!target)
             return; // Cancel does nothing at all
 
+        // On a server the backup is its data written as a data file, which opens on any desk.
+        const sk::db::DataSource data = sk::db::chosenDataSource();
+        const CopyOutcome outcome =
+            data.onServer ? copyServerWithProgress(mainWindow, data.serverUri, *target, source)
+                          : copyFileWithProgress(mainWindow, source, *target);
         // Declining to replace an existing file also means that no backup was taken.
-        if (copyFileWithProgress(mainWindow, source, *target) == CopyOutcome::Copied)
+        if (outcome == CopyOutcome::Copied)
             MessageBox::show(QStringLiteral("Backup Completed Successfully"),
                              MessageBox::Icon::Information, MessageBox::Buttons::Ok,
                              MessageBox::Button::Ok, mainWindow);
@@ -121,8 +110,12 @@ void backupDatabase(QWidget* mainWindow)
 
 void restoreData(QWidget* mainWindow, DataFileHold& dataFile)
 {
-    if (refusedOnServer(mainWindow))
+    // Replacing what every desk shares is not one operator's step at one desk.
+    if (sk::db::chosenDataSource().onServer) {
+        MessageBox::show(sk::db::restoreOnServerRefused(), MessageBox::Icon::Information,
+                         MessageBox::Buttons::Ok, MessageBox::Button::Ok, mainWindow);
         return;
+    }
     frmRestore dialog(
         [&dataFile](const QString& backup, const QString& safety) {
             return dataFile.replaceData(backup, safety);

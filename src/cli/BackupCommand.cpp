@@ -3,6 +3,10 @@
 #include "cli/TextStreams.h"
 
 #include "data/Backups.h"
+#include "data/DataSource.h"
+#include "data/Migration.h"
+#include "platform/DbError.h"
+#include "platform/PgConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 namespace sk::cli {
 
@@ -20,7 +25,8 @@ public:
     BackupCommand()
         : DataFileCommand(QStringLiteral("backup"),
                           QStringLiteral("Makes a verified backup of the data file while it is "
-                                         "in use.")),
+                                         "in use."),
+                          Sources::FileOrServer),
           m_force(QStringLiteral("force"), QStringLiteral("Replace FILE if it exists."))
     {
         addOption(m_force);
@@ -33,31 +39,70 @@ private:
     {
         const QString target = parser.positionalArguments().constFirst();
         if (target == QLatin1String("-"))
-            return toStandardOutput(dataPath);
+            return toStandardOutput([&](const QString& path) {
+                return dbfile::copyDatabase(dataPath, path, backups::copyOptions(), false);
+            });
         const QString path = QFileInfo(target).absoluteFilePath();
         if (QFileInfo::exists(path) && !parser.isSet(m_force))
-            return failure(QStringLiteral("%1 already exists (--force replaces it)")
-                               .arg(QDir::toNativeSeparators(path)));
+            return refuseExisting(path);
         dbfile::FileCheck check;
         const QString failed = dbfile::copyDatabase(dataPath, path, backups::copyOptions(),
                                                     parser.isSet(m_force), &check);
         if (!failed.isEmpty())
             return failure(QStringLiteral("no backup was made: %1").arg(failed));
-        out() << "Backed up " << QDir::toNativeSeparators(dataPath) << " to "
-              << QDir::toNativeSeparators(path) << ": " << check.rowCounts.value(0) << " tenants, "
-              << check.rowCounts.value(1) << " visits." << Qt::endl;
+        return tell(QDir::toNativeSeparators(dataPath), path, check.rowCounts.value(0),
+                    check.rowCounts.value(1));
+    }
+
+    // The server's data written as a data file, which opens on any desk, with a server or
+    // without one.
+    int executeOnServer(const QCommandLineParser& parser, const QString& uri) override
+    {
+        const QString target = parser.positionalArguments().constFirst();
+        QList<db::TableCount> counts;
+        auto write = [&](const QString& path) {
+            try {
+                counts = db::backupServerToFile(uri, path);
+            } catch (const DbError& error) {
+                return db::serverFailureText(error);
+            }
+            return QString();
+        };
+        if (target == QLatin1String("-"))
+            return toStandardOutput(write);
+        const QString path = QFileInfo(target).absoluteFilePath();
+        if (QFileInfo::exists(path) && !parser.isSet(m_force))
+            return refuseExisting(path);
+        const QString failed = write(path);
+        if (!failed.isEmpty())
+            return failure(QStringLiteral("no backup was made: %1").arg(failed));
+        PgConnection named;
+        named.setUri(uri);
+        return tell(named.where(), path, counts.value(0).rows, counts.value(1).rows);
+    }
+
+    int refuseExisting(const QString& path) const
+    {
+        return failure(QStringLiteral("%1 already exists (--force replaces it)")
+                           .arg(QDir::toNativeSeparators(path)));
+    }
+
+    static int tell(const QString& source, const QString& path, qint64 tenants, qint64 visits)
+    {
+        out() << "Backed up " << source << " to " << QDir::toNativeSeparators(path) << ": "
+              << tenants << " tenants, " << visits << " visits." << Qt::endl;
         return Success;
     }
 
     // Made and verified in a temporary folder first: what reaches the pipe is a whole,
-    // checked backup or nothing.
-    int toStandardOutput(const QString& dataPath)
+    // checked backup or nothing. `make` writes it and returns the failure.
+    int toStandardOutput(const std::function<QString(const QString&)>& make)
     {
         QTemporaryDir folder;
         if (!folder.isValid())
             return failure(QStringLiteral("no backup was made: no temporary folder"));
         const QString path = folder.filePath(QStringLiteral("SK.bak"));
-        const QString failed = dbfile::copyDatabase(dataPath, path, backups::copyOptions(), false);
+        const QString failed = make(path);
         if (!failed.isEmpty())
             return failure(QStringLiteral("no backup was made: %1").arg(failed));
         QFile backup(path);

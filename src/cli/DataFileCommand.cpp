@@ -1,23 +1,57 @@
 #include "cli/DataFileCommand.h"
 
+#include "data/DataSource.h"
 #include "data/Database.h"
+#include "platform/DbError.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace sk::cli {
 
-DataFileCommand::DataFileCommand(QString name, QString description)
+DataFileCommand::DataFileCommand(QString name, QString description, Sources sources)
     : Command(std::move(name), std::move(description)),
       m_data(QStringLiteral("data"),
              QStringLiteral("The data file to work on (default: SK.mdb beside this program)."),
-             QStringLiteral("PATH"))
+             QStringLiteral("PATH")),
+      m_server(QStringLiteral("server"),
+               QStringLiteral("The PostgreSQL database to work on, as a connection URI "
+                              "(default: STALLKEEPER_SERVER, when set)."),
+               QStringLiteral("URI")),
+      m_sources(sources)
 {
     addOption(m_data);
+    if (m_sources == Sources::FileOrServer)
+        addOption(m_server);
+}
+
+int DataFileCommand::executeOnServer(const QCommandLineParser&, const QString&)
+{
+    return failure(QStringLiteral("works on a data file only"));
+}
+
+int DataFileCommand::serverFailure(const DbError& error) const
+{
+    return failure(db::serverFailureText(error));
 }
 
 int DataFileCommand::execute(const QCommandLineParser& parser)
 {
+    if (m_sources == Sources::FileOrServer) {
+        // Named on the command line, either one wins over the environment.
+        if (parser.isSet(m_data) && parser.isSet(m_server))
+            return usageError(QStringLiteral("name either --data or --server, not both"));
+        if (parser.isSet(m_server)) {
+            if (parser.value(m_server).isEmpty())
+                return usageError(QStringLiteral("--server names no database"));
+            return executeOnServer(parser, parser.value(m_server));
+        }
+        if (!parser.isSet(m_data)) {
+            const db::DataSource source = db::chosenDataSource();
+            if (source.onServer)
+                return executeOnServer(parser, source.serverUri);
+        }
+    }
     if (parser.isSet(m_data)) {
         if (parser.value(m_data).isEmpty())
             return usageError(QStringLiteral("--data names no file"));

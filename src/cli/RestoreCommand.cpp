@@ -3,6 +3,7 @@
 #include "cli/TextStreams.h"
 
 #include "data/Backups.h"
+#include "data/DataSource.h"
 #include "platform/FileLock.h"
 
 #include <QDateTime>
@@ -18,7 +19,8 @@ public:
     RestoreCommand()
         : DataFileCommand(QStringLiteral("restore"),
                           QStringLiteral("Puts a verified backup in place of the data file, "
-                                         "keeping the current data in Backups."))
+                                         "keeping the current data in Backups."),
+                          Sources::FileOrServer)
     {
         addArgument(QStringLiteral("FILE"), QStringLiteral("The backup to restore."));
     }
@@ -26,6 +28,12 @@ public:
 private:
     // A lost data file is exactly when a restore is wanted.
     bool needsDataFile() const override { return false; }
+
+    // What every desk shares is not replaced from one: moving a backup there is migrate's.
+    int executeOnServer(const QCommandLineParser&, const QString&) override
+    {
+        return failure(db::restoreOnServerRefused());
+    }
 
     int executeOn(const QCommandLineParser& parser, const QString& dataPath) override
     {

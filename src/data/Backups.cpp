@@ -1,7 +1,10 @@
 #include "data/Backups.h"
 
 #include "data/BuildingSettings.h"
+#include "data/DataSource.h"
 #include "data/Database.h"
+#include "data/Migration.h"
+#include "platform/DbError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace sk::backups {
 
@@ -158,14 +162,16 @@ dbfile::CopyOptions copyOptions(const std::atomic<bool>* cancel)
     return options;
 }
 
-Outcome makeDailyBackup(const QDate& today, const Retention& retention,
-                        const std::atomic<bool>* cancel, const dbfile::CopyOptions& overrides)
+namespace {
+
+// The daily backup wherever the data is: `make` writes today's backup to the path it is
+// given (nothing under that name on failure) and returns the failure, empty on success.
+Outcome dailyBackup(const QDate& today, const Retention& retention, const std::atomic<bool>* cancel,
+                    const std::function<bool(const QString&)>& due,
+                    const std::function<QString(const QString&)>& make)
 {
     Outcome outcome;
-    const QString dataPath = db::databasePath();
     const QString backups = folder();
-    if (!QFileInfo::exists(dataPath))
-        return outcome; // nothing to back up
     if (!QDir().mkpath(backups)) {
         outcome.kind = Outcome::Kind::Failed;
         outcome.failure =
@@ -173,14 +179,9 @@ Outcome makeDailyBackup(const QDate& today, const Retention& retention,
         return outcome;
     }
     dbfile::removeAbandonedPartials(backups, isDailyName);
-    if (isDue(dataPath, backups, today)) {
-        dbfile::CopyOptions options = overrides;
-        options.schema = db::requiredSchema();
-        options.cancel = cancel;
-        options.sourceReadOnly = false; // a write cut short is rolled back, as any open would
+    if (due(backups)) {
         const QString name = dailyName(today);
-        const QString failure = dbfile::copyDatabase(dataPath, QDir(backups).filePath(name),
-                                                     options, /*replace=*/false);
+        const QString failure = make(QDir(backups).filePath(name));
         if (!failure.isEmpty()) {
             // Another program made today's backup meanwhile: that one stands.
             if (!QFileInfo(QDir(backups).filePath(name)).isFile()) {
@@ -196,6 +197,42 @@ Outcome makeDailyBackup(const QDate& today, const Retention& retention,
     }
     outcome.deleted = applyRetention(backups, retention);
     return outcome;
+}
+
+} // namespace
+
+Outcome makeDailyBackup(const QDate& today, const Retention& retention,
+                        const std::atomic<bool>* cancel, const dbfile::CopyOptions& overrides)
+{
+    const QString dataPath = db::databasePath();
+    if (!QFileInfo::exists(dataPath))
+        return {}; // nothing to back up
+    return dailyBackup(
+        today, retention, cancel,
+        [&](const QString& backups) { return isDue(dataPath, backups, today); },
+        [&](const QString& path) {
+            dbfile::CopyOptions options = overrides;
+            options.schema = db::requiredSchema();
+            options.cancel = cancel;
+            options.sourceReadOnly = false; // a write cut short is rolled back, as any open would
+            return dbfile::copyDatabase(dataPath, path, options, /*replace=*/false);
+        });
+}
+
+Outcome makeDailyServerBackup(const QString& uri, const QDate& today, const Retention& retention,
+                              const std::atomic<bool>* cancel)
+{
+    return dailyBackup(
+        today, retention, cancel,
+        [&](const QString& backups) { return !dailyBackups(backups).contains(today); },
+        [&](const QString& path) {
+            try {
+                db::backupServerToFile(uri, path, cancel);
+            } catch (const DbError& error) {
+                return db::serverFailureText(error);
+            }
+            return QString();
+        });
 }
 
 QList<Listed> list()

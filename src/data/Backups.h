@@ -67,6 +67,12 @@ Outcome makeDailyBackup(const QDate& today, const Retention& retention,
                         const std::atomic<bool>* cancel = nullptr,
                         const dbfile::CopyOptions& overrides = {});
 
+// The same on a server, whose data is written as a data file into the backups folder beside
+// the program: a backup of today is made when the folder holds none yet, since this desk
+// cannot tell what the other desks changed since the newest one.
+Outcome makeDailyServerBackup(const QString& uri, const QDate& today, const Retention& retention,
+                              const std::atomic<bool>* cancel = nullptr);
+
 // A backup file as the restore lists it.
 struct Listed {
     QString path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DbError.h"
 #include "platform/PgConnection.h"
 
 #include <QString>
@@ -23,9 +24,26 @@ struct DataSource {
 // desk quietly writing to a file of its own while the others share the server.
 DataSource chosenDataSource();
 
+// Whether the operator chose the server, whatever STALLKEEPER_SERVER says.
+bool serverStored();
 // The server the operator stored, also while the data file is chosen.
 PgAddress storedServerAddress();
 // Stores the choice and the server's address; nothing else of a connection is stored.
 void saveDataSourceChoice(bool onServer, const PgAddress& address);
+
+// The server database at `uri` opened and checked as every desk opens it: what was reached
+// ("database x on host"), or why nothing was.
+struct ServerProbe {
+    bool reached = false;
+    QString text;
+};
+ServerProbe probeServer(const QString& uri);
+
+// A server's failure in a line, as the program names it: "Could not locate the database
+// (reason)" when it cannot be reached or lacks the program's tables.
+QString serverFailureText(const DbError& error);
+
+// Why a restore is refused while the data is on a server, and what to do instead.
+QString restoreOnServerRefused();
 
 } // namespace sk::db

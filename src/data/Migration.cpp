@@ -213,7 +213,15 @@ void refuseNonEmptyFile(const QString& target)
                           .arg(name));
 }
 
-qint64 copyRowsToFile(PgConnection& server, Connection& file, const CopiedTable& table)
+// A copy stopped by the one who asked for it: nothing is kept.
+void stopWhenAsked(const std::atomic<bool>* cancel)
+{
+    if (cancel && cancel->load())
+        throw DbError(kInvalidArgument, QStringLiteral("the copy was stopped"));
+}
+
+qint64 copyRowsToFile(PgConnection& server, Connection& file, const CopiedTable& table,
+                      const std::atomic<bool>* cancel)
 {
     const int width = int(table.columns.size());
     QStringList numbers;
@@ -230,6 +238,7 @@ qint64 copyRowsToFile(PgConnection& server, Connection& file, const CopiedTable&
     qint64 copied = 0;
     QByteArray last;
     for (bool first = true;; first = false) {
+        stopWhenAsked(cancel);
         PgQuery page(
             server,
             select
@@ -360,10 +369,21 @@ QList<TableCount> copyFileToServer(const QString& dataPath, const QString& uri)
     return counts;
 }
 
-QList<TableCount> copyServerToFile(const QString& uri, const QString& target)
+namespace {
+
+// What becomes of a file already at the target: a move leaves anyone's data alone; a backup
+// takes its place, as a copy of the data file does once the operator said so.
+enum class Target { MustHoldNoData, Replaced };
+
+QList<TableCount> writeServerToFile(const QString& uri, const QString& target, Target kind,
+                                    const std::atomic<bool>* cancel)
 {
     const bool replace = QFileInfo::exists(target);
-    refuseNonEmptyFile(target);
+    if (kind == Target::MustHoldNoData)
+        refuseNonEmptyFile(target);
+    else if (QFileInfo(target).isDir())
+        throw DbError(kInvalidArgument,
+                      QStringLiteral("%1 is a folder").arg(QDir::toNativeSeparators(target)));
     const std::shared_ptr<PgConnection> server = openServerDatabase(uri);
     // One view of the database for the whole copy, whatever the desks write meanwhile.
     PgReadTransaction reading(*server);
@@ -382,7 +402,7 @@ QList<TableCount> copyServerToFile(const QString& uri, const QString& target)
         file->open();
         WriteTransaction writing(file);
         for (const CopiedTable& table : copiedTables()) {
-            const qint64 copied = copyRowsToFile(*server, *file, table);
+            const qint64 copied = copyRowsToFile(*server, *file, table, cancel);
             if (table.keyed)
                 continueFileKeys(*file, table.name, serverLastKey(*server, table.name));
             counts.append({table.name, copied});
@@ -429,12 +449,27 @@ QList<TableCount> copyServerToFile(const QString& uri, const QString& target)
         throw countMismatch(VisitorPlateTable, plates, check.rowCounts.value(3));
     counts.append({VisitorPlateTable, plates});
 
+    stopWhenAsked(cancel);
     // Asked again right before: a desk may have put data there meanwhile.
-    refuseNonEmptyFile(target);
+    if (kind == Target::MustHoldNoData)
+        refuseNonEmptyFile(target);
     const QString failed = made->commit(replace);
     if (!failed.isEmpty())
         throw DbError(kInvalidArgument, failed);
     return counts;
+}
+
+} // namespace
+
+QList<TableCount> copyServerToFile(const QString& uri, const QString& target)
+{
+    return writeServerToFile(uri, target, Target::MustHoldNoData, nullptr);
+}
+
+QList<TableCount> backupServerToFile(const QString& uri, const QString& target,
+                                     const std::atomic<bool>* cancel)
+{
+    return writeServerToFile(uri, target, Target::Replaced, cancel);
 }
 
 } // namespace sk::db

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 // Moving a building's data between the data file and a server database, whole: every row
 // with its key, the keys continued, and nothing kept unless every table counts the same on
 // both sides afterwards.
@@ -27,5 +29,12 @@ QList<TableCount> copyFileToServer(const QString& dataPath, const QString& uri);
 // (counts, integrity, schema) and then given the name. Refused when `target` is there and is
 // anything but an empty file or a data file without a row. Throws DbError.
 QList<TableCount> copyServerToFile(const QString& uri, const QString& target);
+
+// A backup of the server database at `uri`: the same new data file, checked the same way,
+// which then takes the place of the file `target` named when it began (one made there
+// meanwhile is left alone, and the backup fails). Nothing is left behind when it fails, or
+// when *cancel turns true. Throws DbError.
+QList<TableCount> backupServerToFile(const QString& uri, const QString& target,
+                                     const std::atomic<bool>* cancel = nullptr);
 
 } // namespace sk::db

@@ -161,7 +161,8 @@ private slots:
              {"index.html", "getting-started.html", "main-window.html", "tenant-add.html",
               "tenant-records.html", "tenant-search.html", "visitor-add.html",
               "visitor-search.html", "find-vehicle.html", "visitor-statistics.html", "reports.html",
-              "backup.html", "restore.html", "options.html", "moving-data.html"})
+              "backup.html", "restore.html", "options.html", "moving-data.html",
+              "data-source.html"})
             QVERIFY2(pages.contains(QLatin1String(page)), page);
         // Restoring puts a backup in place of the data file; the tool waits for the program
         // to be closed.
@@ -239,7 +240,7 @@ private slots:
         QTRY_VERIFY(!contents->isCreatingContents() && contents->rowCount() > 0);
         const QModelIndex root = contents->index(0, 0);
         QCOMPARE(contents->contentItemAt(root)->title(), QStringLiteral("Stallkeeper Help"));
-        QCOMPARE(contents->rowCount(root), 9);
+        QCOMPARE(contents->rowCount(root), 10);
 
         QHelpIndexModel* index = engine->indexModel();
         QTRY_VERIFY(!index->isCreatingIndex() && index->rowCount() > 0);
