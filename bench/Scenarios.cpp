@@ -62,6 +62,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -1142,6 +1143,7 @@ void statistics(Context& c)
     PaintWatch painted(views);
 
     RawSqlite raw(c.databasePath);
+    const sk::db::VisitorRules rules = sk::db::readVisitorRules();
     // The file's data ends on 2024-12-31: its last twelve months, and all of it.
     const struct {
         const char* metric;
@@ -1187,6 +1189,37 @@ void statistics(Context& c)
                 return millisecondsSince(start);
             },
             rawQueries);
+        if (!rules.anyLimit())
+            continue;
+        // With the building's limits, the reading goes back as far as their windows reach and
+        // counts the plates over them; raw SQLite reads the same rows.
+        const std::string counted =
+            sk::db::firstDayCounted(rules, p.from).toString(Qt::ISODate).toStdString();
+        std::optional<qint64> over;
+        measure(
+            std::string(p.metric) + ".limits", c.policy,
+            [&] {
+                const auto start = Clock::now();
+                const std::shared_ptr<sk::Connection> connection = sk::db::openDataFile();
+                {
+                    sk::ReadTransaction reading(connection);
+                    over = sk::db::visitorFigures(*connection, p.from, p.to, rules).platesOverLimit;
+                }
+                connection->close();
+                return millisecondsSince(start);
+            },
+            [&] {
+                const auto start = Clock::now();
+                raw.rows(sk::db::statsql::hoursFromSummary().toStdString(), {first, last});
+                raw.rows(sk::db::statsql::suitesAndPlates().toStdString(), {counted, last});
+                return millisecondsSince(start);
+            });
+        // The count checked once against the visitor rules' own, a reading of its own.
+        const std::shared_ptr<sk::Connection> connection = sk::db::openDataFile();
+        if (!over || *over != sk::db::countPlatesOverLimit(*connection, rules, p.from, p.to))
+            fail("the plates over a limit differ from the visitor rules' count");
+        connection->close();
+        printValue(p.metric, "plates_over_limit", double(*over));
     }
     dialog.reject();
 }

@@ -2,6 +2,7 @@
 
 #include "data/BuildingSettings.h"
 #include "data/Database.h"
+#include "data/SpellingIds.h"
 #include "data/StoredText.h"
 #include "data/VisitorHours.h"
 #include "data/VisitorStatisticsSql.h"
@@ -11,11 +12,12 @@
 #include <QHash>
 
 #include <algorithm>
-#include <deque>
+#include <array>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace sk::db {
 
@@ -119,125 +121,201 @@ QByteArray foldedAscii(QByteArrayView text)
 
 // The suites and the plates of the period's visits, read in one pass through the index that
 // holds date, suite and plate, and grouped here: two grouping queries would each read the
-// period and sort it.
+// period and sort it. Each row's spellings are numbered as they come (SpellingIds.h) and
+// counted by number; grouping by letter case or plate key is done once per spelling after.
 // With limits set, the visits as far back as their windows reach are read in the same pass,
 // for the days of each plate.
 void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, VisitorFigures& f)
 {
     const bool counting = rules.anyLimit();
     const QByteArray first = f.from.toString(Qt::ISODate).toLatin1();
-    struct Suite {
-        QByteArray name; // the first spelling in text order
-        qint64 visits = 0;
+    const auto view = [](QByteArrayView text) {
+        return std::string_view(text.data(), size_t(text.size()));
     };
-    std::vector<Suite> suites;
-    QHash<QByteArray, size_t> suiteOfKey; // by the suite with letter case ignored
-    // A row's texts are looked up as they are, without a copy: only a new suite or plate
-    // spelling is kept, in `kept`. Qt's hash of a text costs several times the standard one
-    // here, a million rows long.
-    std::deque<std::string> kept;
-    const auto keep = [&kept](QByteArrayView text) -> std::string_view {
-        return kept.emplace_back(text.data(), size_t(text.size()));
-    };
-    std::unordered_map<std::string_view, size_t> suiteOfSpelling;
-    struct Spelling {
+    SpellingIds<> suiteIds(1024);
+    std::vector<qint64> suiteVisits; // by suite spelling, in the period
+    // About one spelling in seven visits in a log of years; a table too large for that is
+    // slower to search than one grown once or twice.
+    SpellingIds<> plateIds(size_t(std::min<qint64>(f.visits / 8, 1 << 17)));
+    struct SpellingCount {
         qint64 visits = 0; // in the period
-        int index = 0;     // in the order first read
+        qint64 days = 0;   // visits with a day, when counting
     };
-    // When counting, each visit's spelling and day, sorted by plate once read: one array
-    // instead of an array growing for each plate.
+    std::vector<SpellingCount> plateCounts; // by plate spelling
+    // When counting, each visit's plate spelling and day.
     std::vector<std::pair<int, int>> visitDays;
-    std::unordered_map<std::string_view, Spelling> spellings; // by plate, as logged
-    spellings.reserve(size_t(std::min<qint64>(f.visits / 4, 1 << 18)));
+    if (counting)
+        visitDays.reserve(size_t(f.visits));
+    // Rows are taken a batch at a time: their spellings hashed and the table's memory for
+    // them fetched as they are read, then all looked up, and then all counted, so that the
+    // memory is not waited for one row after another.
+    struct Row {
+        size_t suite = 0; // where its texts are in `texts`
+        size_t suiteLength = 0;
+        size_t plate = 0;
+        size_t plateLength = 0;
+        std::uint64_t suiteHash = 0;
+        std::uint64_t plateHash = 0;
+        bool hasSuite = false; // in the period, and given
+        bool inPeriod = false;
+        bool dayValid = false;
+        int day = 0;
+        int plateId = 0;
+    };
+    constexpr int kBatch = 32;
+    std::array<Row, kBatch> batch;
+    std::string texts;
+    const auto textAt = [&texts](size_t at, size_t length) {
+        return std::string_view(texts).substr(at, length);
+    };
+    // What the last date read gives; at first, what an empty date would.
+    QByteArray lastDate;
+    bool inPeriod = !counting;
+    int day = 0;
+    bool dayValid = false;
     Query query(connection, statsql::suitesAndPlates());
     query.bind(1, counting ? firstDayCounted(rules, f.from).toString(Qt::ISODate)
                            : QString::fromLatin1(first));
     query.bind(2, f.to.toString(Qt::ISODate));
-    while (query.next()) {
-        // Dates compare as stored, the way the period's condition does.
-        const bool inPeriod = !counting || query.utf8(2) >= QByteArrayView(first);
-        const QByteArrayView suite = query.utf8(0);
-        if (inPeriod && !suite.isEmpty()) {
-            const std::string_view raw(suite.data(), size_t(suite.size()));
-            auto known = suiteOfSpelling.find(raw);
-            if (known == suiteOfSpelling.end()) {
-                const QByteArray key = foldedAscii(suite);
-                auto group = suiteOfKey.constFind(key);
-                if (group == suiteOfKey.cend()) {
-                    group = suiteOfKey.insert(key, suites.size());
-                    suites.push_back({suite.toByteArray(), 0});
-                } else if (suite < QByteArrayView(suites[*group].name)) {
-                    suites[*group].name = suite.toByteArray();
-                }
-                known = suiteOfSpelling.emplace(keep(suite), *group).first;
+    for (bool more = true; more;) {
+        int rows = 0;
+        texts.clear();
+        while (rows < kBatch && (more = query.next())) {
+            // Rows come a date at a time: each date is read once.
+            const QByteArrayView date = query.utf8(2);
+            if (date != lastDate) {
+                lastDate = date.toByteArray();
+                // Dates compare as stored, the way the period's condition does.
+                inPeriod = !counting || date >= QByteArrayView(first);
+                const QDate read = counting ? isoDate(date) : QDate();
+                dayValid = read.isValid();
+                day = dayValid ? int(read.toJulianDay()) : 0;
             }
-            ++suites[known->second].visits;
+            Row& row = batch[size_t(rows++)];
+            row.inPeriod = inPeriod;
+            row.dayValid = dayValid;
+            row.day = day;
+            const std::string_view suite = view(query.utf8(0));
+            row.hasSuite = inPeriod && !suite.empty();
+            if (row.hasSuite) {
+                row.suite = texts.size();
+                row.suiteLength = suite.size();
+                texts.append(suite);
+                row.suiteHash = suiteIds.hashOf(suite);
+                suiteIds.prefetch(row.suiteHash);
+            }
+            const std::string_view plate = view(query.utf8(1));
+            row.plate = texts.size();
+            row.plateLength = plate.size();
+            texts.append(plate);
+            row.plateHash = plateIds.hashOf(plate);
+            plateIds.prefetch(row.plateHash);
         }
-        const QByteArrayView plate = query.utf8(1);
-        const std::string_view raw(plate.data(), size_t(plate.size()));
-        auto known = spellings.find(raw);
-        if (known == spellings.end())
-            known = spellings.emplace(keep(plate), Spelling{0, int(spellings.size())}).first;
-        Spelling& spelling = known->second;
-        spelling.visits += inPeriod ? 1 : 0;
-        if (counting) {
-            const QDate date = isoDate(query.utf8(2));
-            if (date.isValid())
-                visitDays.emplace_back(spelling.index, int(date.toJulianDay()));
+        for (int i = 0; i < rows; ++i) {
+            Row& row = batch[size_t(i)];
+            if (row.hasSuite) {
+                const int id = suiteIds.idOf(textAt(row.suite, row.suiteLength), row.suiteHash);
+                if (size_t(id) == suiteVisits.size())
+                    suiteVisits.push_back(0);
+                ++suiteVisits[size_t(id)];
+            }
+            row.plateId = plateIds.idOf(textAt(row.plate, row.plateLength), row.plateHash);
+            if (size_t(row.plateId) == plateCounts.size())
+                plateCounts.emplace_back();
+            __builtin_prefetch(&plateCounts[size_t(row.plateId)]);
+        }
+        for (int i = 0; i < rows; ++i) {
+            const Row& row = batch[size_t(i)];
+            SpellingCount& count = plateCounts[size_t(row.plateId)];
+            count.visits += row.inPeriod ? 1 : 0;
+            if (counting && row.dayValid) {
+                visitDays.emplace_back(row.plateId, row.day);
+                ++count.days;
+            }
         }
     }
 
-    std::vector<std::pair<QByteArray, const Suite*>> rankedSuites;
-    for (auto it = suiteOfKey.cbegin(); it != suiteOfKey.cend(); ++it)
-        rankedSuites.emplace_back(it.key(), &suites[it.value()]);
+    // Suites equal ignoring letter case are one, named by their first spelling in text order.
+    struct Suite {
+        QByteArray key;
+        std::string_view name;
+        qint64 visits = 0;
+    };
+    std::vector<Suite> suites;
+    QHash<QByteArray, size_t> suiteOfKey;
+    for (int id = 0; id < suiteIds.size(); ++id) {
+        const std::string_view name = suiteIds.text(id);
+        const QByteArray key = foldedAscii(QByteArrayView(name.data(), qsizetype(name.size())));
+        auto group = suiteOfKey.constFind(key);
+        if (group == suiteOfKey.cend()) {
+            group = suiteOfKey.insert(key, suites.size());
+            suites.push_back({key, name, 0});
+        } else if (name < suites[*group].name) {
+            suites[*group].name = name;
+        }
+        suites[*group].visits += suiteVisits[size_t(id)];
+    }
     const auto topSuites =
-        rankedSuites.begin() + std::min<qsizetype>(kTopCount, qsizetype(rankedSuites.size()));
-    std::partial_sort(
-        rankedSuites.begin(), topSuites, rankedSuites.end(), [](const auto& a, const auto& b) {
-            return a.second->visits != b.second->visits ? a.second->visits > b.second->visits
-                                                        : a.first < b.first;
-        });
-    for (auto it = rankedSuites.begin(); it != topSuites; ++it)
-        f.topSuites.push_back({QString::fromUtf8(it->second->name), it->second->visits});
+        suites.begin() + std::min<qsizetype>(kTopCount, qsizetype(suites.size()));
+    std::partial_sort(suites.begin(), topSuites, suites.end(), [](const auto& a, const auto& b) {
+        return a.visits != b.visits ? a.visits > b.visits : a.key < b.key;
+    });
+    for (auto it = suites.begin(); it != topSuites; ++it)
+        f.topSuites.push_back(
+            {QString::fromUtf8(it->name.data(), qsizetype(it->name.size())), it->visits});
 
+    // Plates by their key, numbered like the spellings.
     struct Plate {
         qint64 visits = 0;         // in the period
         std::string_view spelling; // the one logged most often
         qint64 spellingVisits = 0;
-        int index = 0; // in the order first keyed
+        qint64 days = 0; // visits with a day, when counting
     };
-    std::unordered_map<std::string, Plate> byKey; // by plates::plateKey, in UTF-8
-    byKey.reserve(spellings.size());
-    std::vector<int> plateOfSpelling(spellings.size(), -1); // -1: no plate
-    for (auto& [spelling, read] : spellings) {
+    SpellingIds<> keyIds(size_t(plateIds.size()) * 3 / 4); // room for them all, two thirds full
+    std::vector<Plate> plates;
+    std::vector<int> plateOfSpelling(size_t(plateIds.size()), -1); // -1: no plate
+    for (int id = 0; id < plateIds.size(); ++id) {
+        const std::string_view spelling = plateIds.text(id);
         const std::string key = plateKeyUtf8(spelling);
         if (key.empty())
             continue;
-        const auto [entry, added] = byKey.try_emplace(key);
-        Plate& plate = entry->second;
-        if (added)
-            plate.index = int(byKey.size()) - 1;
-        plateOfSpelling[size_t(read.index)] = plate.index;
-        const qint64 visits = read.visits;
+        const int index = keyIds.idOf(key);
+        if (size_t(index) == plates.size())
+            plates.emplace_back();
+        plateOfSpelling[size_t(id)] = index;
+        Plate& plate = plates[size_t(index)];
+        const qint64 visits = plateCounts[size_t(id)].visits;
         plate.visits += visits;
         if (visits > 0 && (visits > plate.spellingVisits ||
                            (visits == plate.spellingVisits && spelling < plate.spelling))) {
             plate.spelling = spelling;
             plate.spellingVisits = visits;
         }
+        plate.days += plateCounts[size_t(id)].days;
     }
     if (counting) {
-        for (auto& [spelling, day] : visitDays)
-            spelling = plateOfSpelling[size_t(spelling)];
-        std::sort(visitDays.begin(), visitDays.end());
+        // Each plate's days side by side in the order read, by counting them out: a plate
+        // with no more visits than the smallest limit can never be over it and is not asked.
+        const int fewest = std::min(rules.maxDaysInWindow > 0 ? rules.maxDaysInWindow : INT_MAX,
+                                    rules.maxDaysPerYear > 0 ? rules.maxDaysPerYear : INT_MAX);
+        std::vector<size_t> start(plates.size() + 1, 0);
+        for (size_t p = 0; p < plates.size(); ++p)
+            start[p + 1] = start[p] + (plates[p].days > fewest ? size_t(plates[p].days) : 0);
+        std::vector<int> days(start.back());
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (const auto& [spelling, day] : visitDays) {
+            const int plate = plateOfSpelling[size_t(spelling)];
+            if (plate >= 0 && plates[size_t(plate)].days > fewest)
+                days[next[size_t(plate)]++] = day;
+        }
         qint64 over = 0;
-        std::vector<qint64> days;
-        for (auto it = visitDays.begin(); it != visitDays.end();) {
-            const int plate = it->first;
-            days.clear();
-            for (; it != visitDays.end() && it->first == plate; ++it)
-                days.push_back(it->second);
-            if (plate >= 0 && isOverLimit(days, rules, f.from, f.to))
+        std::vector<qint64> plateDays;
+        for (size_t p = 0; p < plates.size(); ++p) {
+            if (start[p + 1] == start[p])
+                continue;
+            plateDays.assign(days.begin() + qsizetype(start[p]),
+                             days.begin() + qsizetype(start[p + 1]));
+            if (isOverLimit(plateDays, rules, f.from, f.to))
                 ++over;
         }
         f.platesOverLimit = over;
@@ -245,10 +323,10 @@ void readSuitesAndPlates(Connection& connection, const VisitorRules& rules, Visi
 
     // Plates seen only before the period, for the limits, are not of it.
     std::vector<std::pair<std::string_view, const Plate*>> ranked;
-    ranked.reserve(byKey.size());
-    for (const auto& [key, plate] : byKey) {
-        if (plate.visits > 0)
-            ranked.emplace_back(key, &plate);
+    ranked.reserve(plates.size());
+    for (size_t p = 0; p < plates.size(); ++p) {
+        if (plates[p].visits > 0)
+            ranked.emplace_back(keyIds.text(int(p)), &plates[p]);
     }
     f.differentPlates = qint64(ranked.size());
     const auto top = ranked.begin() + std::min<qsizetype>(kTopCount, qsizetype(ranked.size()));

@@ -117,12 +117,24 @@ struct Cursor {
 
 // The current row's fields as stored, read once per row.
 struct RowReader {
+    using Fields = std::vector<std::optional<QString>>;
     Query statement;
     qint64 key = -1;
-    std::vector<std::optional<QString>> fields;
+    Fields fields;
+    // On a server: the listed rows around the current one, read with it in one round trip
+    // so that paging through many rows does not wait for the server row by row.
+    bool readsAhead = false;
+    QHash<qint64, Fields> ahead;
 
-    void forget() { key = -1; }
+    void forget()
+    {
+        key = -1;
+        ahead.clear();
+    }
 };
+
+// Rows read at once on a server: a screenful many times over, and one statement's worth.
+constexpr int kRowsReadAhead = 256;
 
 } // namespace
 
@@ -245,6 +257,16 @@ struct Recordset::Private {
         const qint64 key = currentKey();
         if (key == row.key)
             return row.fields;
+        if (row.readsAhead && rows.isListed() && cursor.position) {
+            if (!row.ahead.contains(key))
+                readAhead(*cursor.position);
+            if (const auto it = row.ahead.find(key); it != row.ahead.end()) {
+                row.fields = std::move(*it);
+                row.ahead.erase(it);
+                row.key = key;
+                return row.fields;
+            }
+        }
         Query& read = row.statement;
         read.reset();
         read.bind(1, key);
@@ -285,6 +307,32 @@ struct Recordset::Private {
                           QStringLiteral("The row was changed since it was read."));
         if (!goneIsDone)
             noCurrentRecord();
+    }
+
+    // The listed rows around `position`, mostly after it (paging goes forward more often).
+    void readAhead(int position) const
+    {
+        const std::vector<qint64>& keys = rows.listing();
+        const int from = std::max(0, position - kRowsReadAhead / 4);
+        const int to = std::min(int(keys.size()), from + kRowsReadAhead);
+        QString list = QStringLiteral("{");
+        for (int i = from; i < to; ++i) {
+            if (i > from)
+                list += u',';
+            list += QString::number(keys[size_t(i)]);
+        }
+        list += u'}';
+        Query read(*connection, rows.sql().readRows());
+        read.bind(1, list);
+        row.ahead.clear();
+        while (read.next()) {
+            RowReader::Fields fields(columns().size());
+            for (size_t i = 0; i < columns().size(); ++i) {
+                if (!read.isNull(int(i + 1)))
+                    fields[i] = read.text(int(i + 1));
+            }
+            row.ahead.insert(read.int64(0), std::move(fields));
+        }
     }
 
     qint64 readLastKey()
@@ -341,6 +389,7 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     d->layout = std::move(layout);
     d->rows.open(d->connection.get(), std::move(sql), lastKey, countedPositions);
     d->row.statement = std::move(readRow);
+    d->row.readsAhead = d->connection->onServer();
     d->placeAtStart();
     d->isOpen = true;
     d->cancelEdit();

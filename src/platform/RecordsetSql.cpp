@@ -78,6 +78,12 @@ QString RecordsetSql::readRow() const
         .arg(m_fields, m_table, m_dialect.rowKey(), m_dialect.parameter(1));
 }
 
+QString RecordsetSql::readRows() const
+{
+    return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ANY(CAST(%4 AS bigint[]))")
+        .arg(m_dialect.rowKey(), m_fields, m_table, m_dialect.parameter(1));
+}
+
 QString RecordsetSql::lastKey() const
 {
     return QStringLiteral("SELECT max(%1) FROM %2").arg(m_dialect.rowKey(), m_table);

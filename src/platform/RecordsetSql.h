@@ -43,6 +43,9 @@ public:
 
     // The fields of the row whose key is parameter 1.
     QString readRow() const;
+    // The key and fields of the rows whose keys parameter 1 lists as the server's array
+    // ("{1,2,3}"): on the server only, where every row read alone costs a round trip.
+    QString readRows() const;
     // The greatest key of the table, of any row.
     QString lastKey() const;
     // The keys of the rows in order.

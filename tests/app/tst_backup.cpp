@@ -1,8 +1,10 @@
 #include "TestEnv.h"
 #include "TestFiles.h"
 
+#include "app/DataFileHold.h"
 #include "app/FileCopy.h"
 #include "app/frmMain.h"
+#include "data/DataSource.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <stdexcept>
 #include <sys/stat.h>
@@ -73,6 +76,22 @@ class TestBackup : public QObject {
 
 private slots:
     void cleanup() { sk::setChunkWriterForTesting(nullptr); }
+
+    // With the data on a server, the data file beside the program is no one's data: the
+    // program does not hold it, so nothing keeps a tool from working on it.
+    void onAServerTheDesksOwnFileIsNotHeld()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        const QByteArray serverVariable(sk::db::kServerVariable);
+        qputenv(serverVariable, "postgresql:///sk?host=/nonexistent-sk-socket&port=5");
+        const auto unset = qScopeGuard([&] { qunsetenv(serverVariable); });
+        const QStringList before = folderEntries(env.programFolder());
+        sk::DataFileHold hold;
+        hold.hold();
+        QVERIFY(!hold.isHeld());
+        QCOMPARE(folderEntries(env.programFolder()), before);
+    }
 
     void proposedNameMakesAnExactCopy()
     {

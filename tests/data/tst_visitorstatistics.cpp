@@ -469,6 +469,12 @@ private slots:
             << QStringList{"CD 2|2023-01-02", "CD 2|2023-12-31", "CD 2|2024-01-01"} << 0 << 7 << 2
             << "2024-01-02"
             << "2024-01-02" << 0;
+        // Only a plate with more visits than the smaller limit can be over one: here that is
+        // the yearly limit, not the window's.
+        QTest::newRow("the smaller limit is the yearly one")
+            << QStringList{"EF 3|2024-01-10", "EF 3|2024-03-01", "EF 3|2024-06-01"} << 5 << 7 << 2
+            << "2024-06-01"
+            << "2024-06-30" << 1;
         QTest::newRow("plates without a key are none")
             << QStringList{"--|2024-03-01", "|2024-03-02", "- -|2024-03-03"} << 1 << 7 << 0
             << "2024-03-01"

@@ -928,6 +928,61 @@ private slots:
         QCOMPARE(column(*openOn(openDatabase(env), kByLastName), "TenantLastName"), expected);
     }
 
+    // More rows than a server reads at once, paged both ways, with writes in between: every
+    // row reads as stored at that moment, never as a neighbour or an earlier read had it.
+    void pagingThroughManyRowsReadsEachRowAsStored()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openDatabase(env);
+        const int count = 700;
+        {
+            sk::WriteTransaction writing(connection);
+            auto table = openOn(connection, "TenantTable", Kind::Table);
+            for (int i = 0; i < count; ++i) // stored in reverse of the order read
+                addTenant(*table, QString::number(i),
+                          QStringLiteral("N%1").arg(count - i, 4, 10, QChar(u'0')));
+            writing.commit();
+        }
+        auto rs = openOn(connection, kByLastName);
+        auto nameAt = [](int i) { return QStringLiteral("N%1").arg(i + 1, 4, 10, QChar(u'0')); };
+        QStringList wrong;
+        rs->moveFirst();
+        for (int i = 0; i < count; ++i, rs->moveNext()) {
+            if (rs->text("TenantLastName") != nameAt(i) ||
+                rs->text("TenantSuiteNo") != QString::number(count - 1 - i))
+                wrong.append(QString::number(i));
+        }
+        QVERIFY(rs->eof());
+        rs->moveLast();
+        for (int i = count - 1; i >= 0; --i, rs->movePrevious()) {
+            if (rs->text("TenantLastName") != nameAt(i))
+                wrong.append(QString::number(i));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u',')));
+
+        // Edited through the recordset: read back as saved, and its neighbours as they were.
+        rs->moveFirst();
+        for (int i = 0; i < 300; ++i)
+            rs->moveNext();
+        rs->setValue("TenantFirstName", "Edited");
+        rs->update();
+        QCOMPARE(rs->text("TenantFirstName"), QStringLiteral("Edited"));
+        rs->moveNext();
+        QCOMPARE(rs->text("TenantFirstName"), QString());
+        QCOMPARE(rs->text("TenantLastName"), nameAt(301));
+        // Changed by another connection: a requery reads it afresh.
+        auto other = openDatabase(env);
+        other->execute("UPDATE \"TenantTable\" SET \"TenantFirstName\" = 'Other' WHERE "
+                       "\"TenantLastName\" = ?1",
+                       {nameAt(302)});
+        rs->requery();
+        for (int i = 0; i < 302; ++i)
+            rs->moveNext();
+        QCOMPARE(rs->text("TenantLastName"), nameAt(302));
+        QCOMPARE(rs->text("TenantFirstName"), QStringLiteral("Other"));
+    }
+
     void rowsAddedByTheRecordsetAreFoundAfterTheOthers()
     {
         sk::test::TestEnv env;

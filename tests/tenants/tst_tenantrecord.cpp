@@ -628,6 +628,7 @@ private slots:
     // failure with its code, description and source, and nothing is rolled back.
     void lockedFileOnUpdateAndDelete()
     {
+        SK_DATA_FILE_ONLY("another program's lock on the file");
         TestEnv env;
         env.installEmptyDatabase();
         storeTenants({tenant("1", "Adams"), tenant("2", "Baker")});
@@ -738,6 +739,7 @@ private slots:
     // operator: the browser on screen, or the message that nothing was found.
     void loadsLeaveTheFileFreeForWriters()
     {
+        SK_DATA_FILE_ONLY("the file's locks");
         TestEnv env;
         env.installEmptyDatabase();
         storeTenants({tenant("1", "Adams"), tenant("2", "Baker")});

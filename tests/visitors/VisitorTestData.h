@@ -40,10 +40,10 @@ inline void storeVisits(const QList<Visit>& visits)
     db::openConnection();
     db::openVisitorRecordset(sk::fields::VisitorParking, Recordset::CommandType::Table);
     // One transaction, so that thousands of rows do not wait for the disk one by one.
-    sqlite3_exec(db::dbConnection->handle(), "BEGIN", nullptr, nullptr, nullptr);
+    sk::WriteTransaction writing(db::dbConnection);
     for (const Visit& v : visits)
         writeVisit(v);
-    sqlite3_exec(db::dbConnection->handle(), "COMMIT", nullptr, nullptr, nullptr);
+    writing.commit();
     db::CloseDatabase();
 }
 
@@ -63,7 +63,7 @@ inline void storeTenants(const QList<Tenant>& tenants)
     namespace f = sk::fields;
     db::openConnection();
     db::openTenantRecordset(f::TenantTable, Recordset::CommandType::Table);
-    sqlite3_exec(db::dbConnection->handle(), "BEGIN", nullptr, nullptr, nullptr);
+    sk::WriteTransaction writing(db::dbConnection);
     for (const Tenant& t : tenants) {
         db::rsTenant->addNew();
         for (const QString& field : f::tenantFields())
@@ -78,7 +78,7 @@ inline void storeTenants(const QList<Tenant>& tenants)
         db::rsTenant->setValue(f::TenantAltParkVehPlateNo, t.altPlate);
         db::rsTenant->update();
     }
-    sqlite3_exec(db::dbConnection->handle(), "COMMIT", nullptr, nullptr, nullptr);
+    writing.commit();
     db::CloseDatabase();
 }
 

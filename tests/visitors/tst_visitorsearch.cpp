@@ -398,6 +398,7 @@ private slots:
 
     void anUnreadableVisitIsReportedOnce()
     {
+        SK_DATA_FILE_ONLY("a damaged page of the file");
         QFETCH(QString, fault);
         QFETCH(QString, message);
         sk::test::TestEnv env;
