@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestPg.h"
 #include "VisitorTestData.h"
 
 #include "app/frmMain.h"
@@ -196,6 +197,8 @@ private slots:
     // open with the visit, and the operator's next Add stores it once.
     void aFailedAddIsStoredOnceWhenAddedAgain()
     {
+        if (sk::test::testOnServer())
+            QSKIP("the failure is made by locking the data file");
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         sqlite3* other = nullptr;
