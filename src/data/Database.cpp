@@ -132,9 +132,18 @@ ErrorMessage errorMessage(const DbError& error, ErrorCases cases)
     case kDuplicateKey:
         return {QStringLiteral("Suite number already exists in the tenant database"), Icon::None};
     case kCannotOpen:
+        if (cases == ErrorCases::AddingToServer)
+            return {QStringLiteral("The connection to the database was lost while the visitor "
+                                   "was being added, so it may have been stored. Search the "
+                                   "visitor log for it before adding it again."),
+                    Icon::Exclamation};
         return {QStringLiteral("Could not locate the database"), Icon::Critical};
+    case kChangedElsewhere:
+        return {QStringLiteral("This tenant was changed at another desk since you opened it. "
+                               "Nothing was saved; close the record and open it again."),
+                Icon::Exclamation};
     case kNoCurrentRecord:
-        if (cases == ErrorCases::All)
+        if (cases != ErrorCases::WithoutEmptyTable)
             return {QStringLiteral("The database appears to be empty"), Icon::Information};
         break;
     default:

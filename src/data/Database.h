@@ -54,8 +54,9 @@ struct ErrorMessage {
     MessageBox::Icon icon = MessageBox::Icon::Critical;
 };
 // Which failures have a message of their own. The tenant browser's saves and deletes have
-// none for an empty table: there that failure takes the general message.
-enum class ErrorCases { All, WithoutEmptyTable };
+// none for an empty table: there that failure takes the general message. A visit sent to
+// the server whose connection then broke may have been stored (AddingToServer).
+enum class ErrorCases { All, WithoutEmptyTable, AddingToServer };
 ErrorMessage errorMessage(const DbError& error, ErrorCases cases = ErrorCases::All);
 // The three-line text of the message for an error without a message of its own.
 QString genericErrorMessage(const DbError& error);

@@ -12,6 +12,8 @@ namespace sk {
 inline constexpr long kDuplicateKey = -2147217887; // a write would repeat a unique value
 inline constexpr long kCannotOpen = -2147467259;   // the data file is missing or not ours
 inline constexpr long kNoCurrentRecord = 3021;     // before the first or after the last row
+// A save or delete refused: the row was changed by another desk or program since it was read.
+inline constexpr long kChangedElsewhere = -2147217864;
 // Failures of the data layer itself; they reach the operator as the generic message.
 inline constexpr long kInvalidArgument = 3001;   // a criterion, query text or value it rejects
 inline constexpr long kUnknownField = 3265;      // a field name the recordset does not have

@@ -284,6 +284,31 @@ struct Recordset::Private {
         return row.fields;
     }
 
+    // Binds the fields as read after parameter `last`; one read as no value stays unbound,
+    // which binds no value.
+    static void bindRead(Query& statement, int last,
+                         const std::vector<std::optional<QString>>& read)
+    {
+        for (const std::optional<QString>& value : read) {
+            ++last;
+            if (value)
+                statement.bind(last, *value);
+        }
+    }
+
+    // After a save or delete of the row `key` that changed nothing: the row was changed
+    // since it was read, or it is gone.
+    void changedOrGone(qint64 key, bool goneIsDone = false)
+    {
+        Query exists = prepare(rows.sql().readRow());
+        exists.bind(1, key);
+        if (exists.next())
+            throw DbError(kChangedElsewhere,
+                          QStringLiteral("The row was changed since it was read."));
+        if (!goneIsDone)
+            noCurrentRecord();
+    }
+
     // The listed rows around `position`, mostly after it (paging goes forward more often).
     void readAhead(int position) const
     {
@@ -447,15 +472,25 @@ void Recordset::update()
     // changes the ordering field: listed now, before the change.
     d->list();
     const qint64 key = d->currentKey();
-    Query change = d->prepare(sql.update(names));
-    for (size_t i = 0; i < bound.size(); ++i)
-        change.bind(int(i + 1), bound[i]);
-    change.bind(int(bound.size() + 1), key);
+    // Saved only over the row as it was read for showing (or as this recordset last saved
+    // it), so that a change made meanwhile by another desk or program is never overwritten.
+    const std::vector<std::optional<QString>> read = d->currentRow();
+    WriteTransaction writing(d->connection);
+    Query change = d->prepare(sql.update(names, fieldNames()));
+    int parameter = 0;
+    for (const QString& value : bound)
+        change.bind(++parameter, value);
+    change.bind(++parameter, key);
+    d->bindRead(change, parameter, read);
     change.run();
     if (change.changes() == 0)
-        noCurrentRecord();
-    d->cancelEdit();
+        d->changedOrGone(key);
+    // What the next save of this row is compared with: the row as stored now, read before
+    // another writer can come between.
     d->row.forget();
+    d->currentRow();
+    writing.commit();
+    d->cancelEdit();
 }
 
 void Recordset::cancelUpdate()
@@ -476,9 +511,24 @@ void Recordset::deleteCurrent()
     d->list(); // the gap left behind is a place in the listing
     const qint64 key = d->currentKey();
     const int position = *d->cursor.position;
-    Query remove = d->prepare(d->rows.sql().remove());
-    remove.bind(1, key);
-    remove.run();
+    // A row changed meanwhile is kept, as by a save; one deleted meanwhile is simply gone.
+    std::optional<std::vector<std::optional<QString>>> read;
+    try {
+        read = d->currentRow();
+    } catch (const DbError& error) {
+        if (error.number != kNoCurrentRecord)
+            throw;
+    }
+    if (read) {
+        WriteTransaction writing(d->connection);
+        Query remove = d->prepare(d->rows.sql().remove(fieldNames()));
+        remove.bind(1, key);
+        d->bindRead(remove, 1, *read);
+        remove.run();
+        if (remove.changes() == 0)
+            d->changedOrGone(key, /*goneIsDone=*/true);
+        writing.commit();
+    }
     d->rows.removeAt(position);
     d->cursor = Cursor::onGap(position);
     d->row.forget();

@@ -178,21 +178,30 @@ QString RecordsetSql::insert(const QStringList& fields) const
            m_dialect.returningKey();
 }
 
-QString RecordsetSql::update(const QStringList& fields) const
+QString RecordsetSql::keyAndUnchanged(int keyParameter, const QStringList& unchanged) const
+{
+    QString condition =
+        QStringLiteral("%1 = %2").arg(m_dialect.rowKey(), m_dialect.parameter(keyParameter));
+    for (qsizetype i = 0; i < unchanged.size(); ++i)
+        condition += QStringLiteral(" AND ") +
+                     m_dialect.sameValue(m_dialect.identifier(unchanged[i]),
+                                         m_dialect.parameter(keyParameter + 1 + int(i)));
+    return condition;
+}
+
+QString RecordsetSql::update(const QStringList& fields, const QStringList& unchanged) const
 {
     QStringList assignments;
     for (qsizetype i = 0; i < fields.size(); ++i)
         assignments.append(QStringLiteral("%1 = %2").arg(m_dialect.identifier(fields[i]),
                                                          m_dialect.parameter(int(i + 1))));
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
-        .arg(m_table, assignments.join(u','), m_dialect.rowKey(),
-             m_dialect.parameter(int(fields.size() + 1)));
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+        .arg(m_table, assignments.join(u','), keyAndUnchanged(int(fields.size() + 1), unchanged));
 }
 
-QString RecordsetSql::remove() const
+QString RecordsetSql::remove(const QStringList& unchanged) const
 {
-    return QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
-        .arg(m_table, m_dialect.rowKey(), m_dialect.parameter(1));
+    return QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, keyAndUnchanged(1, unchanged));
 }
 
 } // namespace sk

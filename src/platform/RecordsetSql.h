@@ -66,15 +66,18 @@ public:
 
     // Returns the new row's key where the engine needs to be asked for it.
     QString insert(const QStringList& fields) const;
-    // Sets the fields of the row whose key follows their values.
-    QString update(const QStringList& fields) const;
-    // Deletes the row whose key is parameter 1.
-    QString remove() const;
+    // Sets the fields of the row whose key follows their values, provided each field of
+    // `unchanged` still holds the value bound for it after the key.
+    QString update(const QStringList& fields, const QStringList& unchanged = {}) const;
+    // Deletes the row whose key is parameter 1, provided each field of `unchanged` still
+    // holds the value bound for it from parameter 2 on.
+    QString remove(const QStringList& unchanged = {}) const;
 
 private:
     QString rows() const;
     QString order(bool descending) const;
     QString quotedList(const QStringList& fields) const;
+    QString keyAndUnchanged(int keyParameter, const QStringList& unchanged) const;
 
     SqlDialect m_dialect;
     QString m_table;  // quoted

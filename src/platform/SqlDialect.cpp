@@ -153,6 +153,13 @@ QString SqlDialect::caselessValue(const QString& expression) const
     return expression;
 }
 
+QString SqlDialect::sameValue(const QString& expression, const QString& parameter) const
+{
+    if (m_engine == Engine::PostgreSql)
+        return QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(expression, parameter);
+    return QStringLiteral("%1 IS %2").arg(expression, parameter);
+}
+
 CaselessMatch SqlDialect::caselessMatch(const QString& field, const QString& value) const
 {
     // Letters outside A to Z match in either case through their locale upper- and

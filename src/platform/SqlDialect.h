@@ -67,6 +67,9 @@ public:
     // A field's value as text: a number another program stored in a text field of the data
     // file is grouped and compared as its text. The server's fields are all text.
     QString asText(const QString& expression) const;
+    // `expression` equal to the parameter, exactly (letter case counts) and with no value
+    // equal to no value.
+    QString sameValue(const QString& expression, const QString& parameter) const;
     // What an INSERT ends with so that it returns the new row's key: the server tells it
     // that way only; SQLite's handle knows it anyway.
     QString returningKey() const;

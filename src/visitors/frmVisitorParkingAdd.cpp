@@ -123,19 +123,27 @@ void frmVisitorParkingAdd::cmdAdd_Click()
         ui->txtVisitorParkingVehPlateNo->setFocus();
         return;
     }
+    // One INSERT, acknowledged only once it has returned, committed. It is never retried:
+    // a connection to the server that broke after the visit was sent leaves it unknown
+    // whether the server stored it, and a retry could store it twice. The operator is told
+    // so and searches the log instead. A file's insert is done or not done.
+    bool sent = false;
     try {
         db::openConnection();
         db::openVisitorRecordset(f::VisitorParking, sk::Recordset::CommandType::Table);
         db::rsVisitor->addNew();
         WriteVisitorFields();
+        sent = db::dbConnection->dialect().engine() == sk::SqlDialect::Engine::PostgreSql;
         db::rsVisitor->update();
+        sent = false;
         MessageBox::show(QStringLiteral("Your Record Was Successfully Added"),
                          MessageBox::Icon::None, MessageBox::Buttons::Ok, MessageBox::Button::Ok,
                          this);
         db::CloseDatabase();
         accept();
     } catch (const sk::DbError& error) {
-        sk::forms::ReportDatabaseError(error);
+        sk::forms::ReportDatabaseError(error, nullptr,
+                                       sent ? db::ErrorCases::AddingToServer : db::ErrorCases::All);
     }
 }
 

@@ -413,6 +413,46 @@ private slots:
         QCOMPARE(message.icon, icon);
     }
 
+    // A visit sent to the server over a connection that then broke may have been stored:
+    // only that failure says so; the others read as anywhere else.
+    void addingToTheServer_data()
+    {
+        QTest::addColumn<long>("number");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connection lost")
+            << sk::kCannotOpen
+            << "The connection to the database was lost while the visitor was being added, so "
+               "it may have been stored. Search the visitor log for it before adding it again.";
+        QTest::newRow("duplicate")
+            << sk::kDuplicateKey << "Suite number already exists in the tenant database";
+        QTest::newRow("no current record")
+            << sk::kNoCurrentRecord << "The database appears to be empty";
+        QTest::newRow("other") << sk::kCannotOpen - 1
+                               << QStringLiteral("Error Code: %1\r\nDescription: d\r\nSource: s")
+                                      .arg(sk::kCannotOpen - 1);
+    }
+    void addingToTheServer()
+    {
+        QFETCH(long, number);
+        QFETCH(QString, text);
+        QCOMPARE(
+            db::errorMessage(sk::DbError(number, "d", "s"), db::ErrorCases::AddingToServer).text,
+            text);
+    }
+
+    // A save or delete over a tenant changed meanwhile, whichever cases apply.
+    void changedElsewhere()
+    {
+        for (auto cases : {db::ErrorCases::All, db::ErrorCases::WithoutEmptyTable}) {
+            const db::ErrorMessage message =
+                db::errorMessage(sk::DbError(sk::kChangedElsewhere, "d", "s"), cases);
+            QCOMPARE(message.text,
+                     QStringLiteral("This tenant was changed at another desk since you opened "
+                                    "it. Nothing was saved; close the record and open it again."));
+            QCOMPARE(message.icon, MessageBox::Icon::Exclamation);
+        }
+    }
+
     void closeDatabaseIsSafeInAnyState()
     {
         sk::test::TestEnv env;

@@ -362,6 +362,24 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(sk::DbError, m_server.select(statement));
     }
 
+    // What a save compares each field with: equal texts only, letter case and accents
+    // counting, on either engine.
+    void sameValueIsExactOnBothEngines()
+    {
+        for (const QString& name : kNames) {
+            for (const Engine engine : {Engine::Sqlite, Engine::PostgreSql}) {
+                const SqlDialect dialect(engine);
+                const QString sql =
+                    QStringLiteral("SELECT \"Name\" FROM \"T\" WHERE %1")
+                        .arg(dialect.sameValue(QStringLiteral("\"Name\""), dialect.parameter(1)));
+                const QStringList rows =
+                    names(engine == Engine::Sqlite ? m_sqlite->select(sql, {name})
+                                                   : m_server.select(sql, {name}));
+                QCOMPARE(rows, QStringList{name});
+            }
+        }
+    }
+
     void matchUsesTheIndex()
     {
         const SqlDialect dialect(Engine::PostgreSql);

@@ -59,6 +59,11 @@ QString build(const RecordsetSql& sql, const QString& statement, const CaselessM
         return sql.update({QStringLiteral("Name"), QStringLiteral("Plate")});
     if (statement == "remove")
         return sql.remove();
+    if (statement == "updateUnchanged")
+        return sql.update({QStringLiteral("Name")},
+                          {QStringLiteral("Name"), QStringLiteral("Plate")});
+    if (statement == "removeUnchanged")
+        return sql.remove({QStringLiteral("Name"), QStringLiteral("Plate")});
     qFatal("unknown statement %s", qPrintable(statement));
 }
 
@@ -182,6 +187,15 @@ private slots:
                                 << 3;
         QTest::newRow("remove") << "remove" << name << none << none
                                 << R"(DELETE FROM "T" WHERE rowid = ?1)" << 1;
+        // Saves and deletes over the row as it was read: exact, no-value-safe comparisons,
+        // never the caseless ones of finds and orders.
+        QTest::newRow("update over the row read")
+            << "updateUnchanged" << name << "X" << none
+            << R"(UPDATE "T" SET "Name" = ?1 WHERE rowid = ?2 AND "Name" IS ?3 AND "Plate" IS ?4)"
+            << 4;
+        QTest::newRow("remove over the row read")
+            << "removeUnchanged" << name << "X" << none
+            << R"(DELETE FROM "T" WHERE rowid = ?1 AND "Name" IS ?2 AND "Plate" IS ?3)" << 3;
     }
     void statementText()
     {

@@ -7,6 +7,7 @@
 #include "forms/FieldTreatments.h"
 #include "platform/MessageBox.h"
 #include "tenants/TenantCommands.h"
+#include "tenants/TenantFields.h"
 #include "tenants/frmTenantRecord.h"
 
 #include <QLabel>
@@ -80,6 +81,32 @@ bool operator==(const MessageBox::Shown& a, const MessageBox::Shown& b)
     return a.title == b.title && a.text == b.text && a.icon == b.icon && a.buttons == b.buttons &&
            a.defaultButton == b.defaultButton;
 }
+
+// Another desk: sets a field of the suite's tenant and saves, on a connection of its own.
+void otherDeskSets(const QString& suite, const QString& field, const QString& value)
+{
+    auto connection = privateConnection();
+    sk::Recordset rs;
+    rs.open(fields::TenantTable, connection, sk::Recordset::CommandType::Table);
+    rs.find(sk::criterion(fields::TenantSuiteNo, suite));
+    if (rs.eof())
+        qFatal("no suite %s", qPrintable(suite));
+    rs.setValue(field, value);
+    rs.update();
+}
+
+QString boxTextOf(QWidget* form, const QString& field)
+{
+    for (const auto& [name, boxField] : sk::forms::tenantBoxFields()) {
+        if (boxField == field)
+            return sk::tenants::boxText(form->findChild<QWidget*>(name));
+    }
+    return QStringLiteral("<no box>");
+}
+
+const QString kChangedAtAnotherDesk =
+    QStringLiteral("This tenant was changed at another desk since you opened it. Nothing was "
+                   "saved; close the record and open it again.");
 } // namespace
 
 class TestTenantRecord : public QObject {
@@ -378,6 +405,92 @@ private slots:
         QCOMPARE(editState(form), QStringLiteral("unsaved"));
         QCOMPARE(storedTenants(), (QList<Tenant>{complete(tenant("1", "Adams")),
                                                  complete(tenant(stored, "Baker"))}));
+    }
+
+    // Two desks on one tenant: the second save is refused with the message, and every text
+    // the operator typed stays on screen to be copied.
+    void aTenantChangedAtAnotherDeskIsNotOverwritten_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("phone") << QString(fields::TenantPhoneNo) << "555-0101";
+        QTest::newRow("suite") << QString(fields::TenantSuiteNo) << "1A";
+        QTest::newRow("last name, letter case only") << QString(fields::TenantLastName) << "ADAMS";
+        QTest::newRow("comments") << QString(fields::TenantComments) << "Moved out";
+    }
+    void aTenantChangedAtAnotherDeskIsNotOverwritten()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        TestEnv env;
+        env.installEmptyDatabase();
+        storeTenants({tenant("1", "Adams"), tenant("2", "Baker")});
+        frmTenantRecord form;
+        QVERIFY(form.load());
+        QVERIFY(showActive(&form));
+        otherDeskSets("1", field, value);
+        const Tenant theirs = storedTenants().value(0);
+        QCOMPARE(theirs.value(field), value);
+
+        typeInto(lineEdit(&form, "txtTenantFirstName"), QStringLiteral("Ann"));
+        typeInto(lineEdit(&form, "txtTenantPrimaryParkVehPlateNo"), QStringLiteral("ABC123"));
+        auto* comments = form.findChild<QPlainTextEdit*>(QStringLiteral("txtTenantComments"));
+        typeInto(comments, QStringLiteral("Typed here"));
+        QTest::mouseClick(button(&form, "cmdUpdate"), Qt::LeftButton);
+
+        QCOMPARE(messageTexts(), QStringList{kChangedAtAnotherDesk});
+        QCOMPARE(MessageBox::shownMessages().first().icon, MessageBox::Icon::Exclamation);
+        QCOMPARE(storedTenants().value(0), theirs);
+        QCOMPARE(lineEdit(&form, "txtTenantFirstName")->text(), QStringLiteral("Ann"));
+        QCOMPARE(lineEdit(&form, "txtTenantPrimaryParkVehPlateNo")->text(),
+                 QStringLiteral("ABC123"));
+        QCOMPARE(comments->toPlainText(), QStringLiteral("Typed here"));
+        QCOMPARE(lastName(&form), QStringLiteral("Adams"));
+        QCOMPARE(editState(form), QStringLiteral("unsaved"));
+
+        // Pressed again, it is refused again: nothing is ever saved over their change.
+        MessageBox::clearShown();
+        QTest::mouseClick(button(&form, "cmdUpdate"), Qt::LeftButton);
+        QCOMPARE(messageTexts(), QStringList{kChangedAtAnotherDesk});
+        QCOMPARE(storedTenants().value(0), theirs);
+        button(&form, "cmdExit")->click();
+
+        // Opened again, the record shows their change, and saves one after another go
+        // through: each compares with the one before, not with the first reading.
+        MessageBox::clearShown();
+        frmTenantRecord again;
+        QVERIFY(again.load());
+        QVERIFY(showActive(&again));
+        QCOMPARE(boxTextOf(&again, field), value);
+        for (const QString& first : {QStringLiteral("Ann"), QStringLiteral("Anne")}) {
+            typeInto(lineEdit(&again, "txtTenantFirstName"), first);
+            QTest::mouseClick(button(&again, "cmdUpdate"), Qt::LeftButton);
+            QCOMPARE(messageTexts(), QStringList());
+            QCOMPARE(editState(again), QStringLiteral("saved"));
+            QCOMPARE(storedTenants().value(0).value(fields::TenantFirstName), first);
+        }
+        QCOMPARE(storedTenants().value(0).value(field), value);
+    }
+
+    // A delete of a tenant another desk changed meanwhile is refused the same way: the
+    // operator decided on what the screen showed, not on what the other desk wrote.
+    void deletingATenantChangedAtAnotherDeskIsRefused()
+    {
+        TestEnv env;
+        env.installEmptyDatabase();
+        storeTenants({tenant("1", "Adams"), tenant("2", "Baker")});
+        frmTenantRecord form;
+        QVERIFY(form.load());
+        QVERIFY(showActive(&form));
+        otherDeskSets("1", fields::TenantPrimaryParkVehPlateNo, "NEW1");
+
+        MessageBox::queueAnswer(MessageBox::Button::Yes);
+        QTest::mouseClick(button(&form, "cmdDelete"), Qt::LeftButton);
+        QCOMPARE(messageTexts(), (QStringList{"Are you sure you want to delete this record?",
+                                              kChangedAtAnotherDesk}));
+        QCOMPARE(storedTenants().size(), 2);
+        QCOMPARE(lastName(&form), QStringLiteral("Adams"));
+        QCOMPARE(counter(&form), QStringLiteral("Tenant Record: 1 of 2"));
     }
 
     void deleteAskedAndAnswered()

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestPg.h"
 #include "VisitorTestData.h"
 
 #include "app/frmMain.h"
@@ -190,6 +191,38 @@ private slots:
         QCOMPARE(shown[0].text, QStringLiteral("Could not locate the database"));
         QCOMPARE(shown[0].icon, MessageBox::Icon::Critical);
         QVERIFY(!QFile::exists(env.databasePath()));
+    }
+
+    // An add that failed is not tried again behind the operator's back: the dialog stays
+    // open with the visit, and the operator's next Add stores it once.
+    void aFailedAddIsStoredOnceWhenAddedAgain()
+    {
+        if (sk::test::testOnServer())
+            QSKIP("the failure is made by locking the data file");
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(env.databasePath()), &other), SQLITE_OK);
+        env.onModal(drive([&](QDialog* d) {
+            box(d, "txtVisitorParkingVehPlateNo")->setText("ABC1");
+            QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            button(d, "cmdAdd")->click();
+            QVERIFY(d->isVisible());
+            QCOMPARE(MessageBox::shownMessages().size(), 1);
+            QVERIFY2(MessageBox::shownMessages()[0].icon == MessageBox::Icon::Critical,
+                     qPrintable(MessageBox::shownMessages()[0].text));
+            QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+            QVERIFY(sk::test::storedVisits().isEmpty());
+            button(d, "cmdAdd")->click();
+        }));
+        sk::commands::showVisitorAdd(nullptr);
+        sqlite3_close(other);
+        QCOMPARE(MessageBox::shownMessages().size(), 2);
+        QCOMPARE(MessageBox::shownMessages()[1].text,
+                 QStringLiteral("Your Record Was Successfully Added"));
+        const auto visits = sk::test::storedVisits();
+        QCOMPARE(visits.size(), 1);
+        QVERIFY(visits[0].contains(QStringLiteral("ABC1")));
     }
 
     void escapeDoesNothingAndEnterPressesOnlyAFocusedButton()
