@@ -344,21 +344,16 @@ private slots:
         QVERIFY(!QFile::exists(env.databasePath()));
     }
 
-    // A summary of another shape than the program's (made by hand with the sqlite3 tool):
+    // A summary of another shape than the program's (made by hand):
     // the reading fails, is told, and the dialog closes.
     void failedReadingIsToldAndCloses()
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        sqlite3* handle = nullptr;
-        QCOMPARE(sqlite3_open(env.databasePath().toUtf8().constData(), &handle), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(handle,
-                              "DROP TABLE VisitorPlate;"
-                              "CREATE TABLE VisitorPlate (PlateSpelling TEXT);"
-                              "CREATE INDEX VisitorPlateByKey ON VisitorPlate (PlateSpelling);",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(handle);
+        QCOMPARE(env.execSql("DROP TABLE VisitorPlate;"
+                             "CREATE TABLE VisitorPlate (PlateSpelling TEXT);"
+                             "CREATE INDEX VisitorPlateByKey ON VisitorPlate (PlateSpelling);"),
+                 QString());
         bool open = true;
         env.onModal([&](QDialog* d) {
             d->show();
