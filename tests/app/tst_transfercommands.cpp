@@ -59,9 +59,9 @@ private slots:
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         QCOMPARE(env.execSql("INSERT INTO TenantTable (TenantSuiteNo, TenantLastName) VALUES "
-                                   "('101', 'Adams'); INSERT INTO VisitorParking "
-                                   "(VisitorParkingDate, VisitorParkingVehPlateNo) VALUES "
-                                   "('2024-03-05', 'ABC123'), ('2024-03-04', 'XYZ9')"),
+                             "('101', 'Adams'); INSERT INTO VisitorParking "
+                             "(VisitorParkingDate, VisitorParkingVehPlateNo) VALUES "
+                             "('2024-03-05', 'ABC123'), ('2024-03-04', 'XYZ9')"),
                  QString());
         frmMain w;
         const QString out = env.programFolder() + "/out.csv";

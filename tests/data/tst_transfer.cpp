@@ -61,10 +61,10 @@ void storeTenant(sk::Connection& connection, const QMap<QString, QString>& value
         row.append(values.value(field));
         parameters.append(QStringLiteral("?%1").arg(row.size()));
     }
-    connection.execute(connection.dialect().names(
-                           QStringLiteral("INSERT INTO \"TenantTable\" (%1) VALUES (%2)")
-                               .arg(quotedNames(f::tenantFields()), parameters.join(u','))),
-                       row);
+    connection.execute(
+        connection.dialect().names(QStringLiteral("INSERT INTO \"TenantTable\" (%1) VALUES (%2)")
+                                       .arg(quotedNames(f::tenantFields()), parameters.join(u','))),
+        row);
 }
 
 void storeVisit(sk::Connection& connection, const QStringList& values)
@@ -406,7 +406,8 @@ private slots:
         }
         if (!problems.isEmpty())
             return;
-        const QStringList rows = env.querySql("SELECT TenantSuiteNo, TenantLastName, TenantFirstName, TenantPhoneNo, "
+        const QStringList rows = env.querySql(
+            "SELECT TenantSuiteNo, TenantLastName, TenantFirstName, TenantPhoneNo, "
             "TenantPrimaryParkVehPlateNo, TenantPrimaryParkVehColor, TenantPrimaryParkVehYear, "
             "TenantComments FROM TenantTable WHERE TenantLastName <> 'Stored' ORDER BY rowid");
         QCOMPARE(rows.join(u'\n'), stored);
@@ -423,8 +424,7 @@ private slots:
                          {f::TenantPrimaryParkVehPlateNo, "OLD1"}});
         storeTenant(*c, {{f::TenantSuiteNo, "5"}, {f::TenantLastName, "Untouched"}});
         const QString untouched =
-            env.querySql("SELECT * FROM TenantTable WHERE TenantSuiteNo = '5'")
-                .join(u'\n');
+            env.querySql("SELECT * FROM TenantTable WHERE TenantSuiteNo = '5'").join(u'\n');
         const QByteArray file = "TenantSuiteNo,TenantLastName,TenantFirstName\r\n4B,new,ann\r\n"
                                 "6,added,\r\n";
 
@@ -439,12 +439,12 @@ private slots:
         QCOMPARE(done.added, 1);
         QCOMPARE(done.updated, 1);
         // Every field replaced, the ones the file leaves out emptied; the same row.
-        QCOMPARE(env.querySql("SELECT rowid, TenantSuiteNo, TenantLastName, TenantFirstName, "
-                          "TenantComments, TenantPrimaryParkVehPlateNo FROM TenantTable ORDER BY "
-                          "rowid"),
-                 (QStringList{"1|4B|New|Ann||", "2|5|Untouched|||", "3|6|Added|||"}));
-        QCOMPARE(env.querySql("SELECT * FROM TenantTable WHERE TenantSuiteNo = '5'")
-                     .join(u'\n'),
+        QCOMPARE(
+            env.querySql("SELECT rowid, TenantSuiteNo, TenantLastName, TenantFirstName, "
+                         "TenantComments, TenantPrimaryParkVehPlateNo FROM TenantTable ORDER BY "
+                         "rowid"),
+            (QStringList{"1|4B|New|Ann||", "2|5|Untouched|||", "3|6|Added|||"}));
+        QCOMPARE(env.querySql("SELECT * FROM TenantTable WHERE TenantSuiteNo = '5'").join(u'\n'),
                  untouched);
     }
 
@@ -473,12 +473,10 @@ private slots:
         file += "boom,Last\r\n";
         QVERIFY_THROWS_EXCEPTION(sk::DbError,
                                  transfer::importTenants(file.toUtf8(), c, {false, false}));
-        QCOMPARE(env.querySql("SELECT TenantSuiteNo FROM TenantTable"),
-                 QStringList{"1"});
+        QCOMPARE(env.querySql("SELECT TenantSuiteNo FROM TenantTable"), QStringList{"1"});
         // The connection is usable again: nothing was left half-done on it.
         storeTenant(*c, {{f::TenantSuiteNo, "2"}, {f::TenantLastName, "After"}});
-        QCOMPARE(env.querySql("SELECT count(*) FROM TenantTable"),
-                 QStringList{"2"});
+        QCOMPARE(env.querySql("SELECT count(*) FROM TenantTable"), QStringList{"2"});
     }
 
     void importNeedsAWritableFile()
@@ -493,8 +491,7 @@ private slots:
         const transfer::ImportOutcome dry = transfer::importTenants(file, c, {false, true});
         QCOMPARE(dry.added, 1);
         QVERIFY_THROWS_EXCEPTION(sk::DbError, transfer::importTenants(file, c, {false, false}));
-        QCOMPARE(env.querySql("SELECT count(*) FROM TenantTable"),
-                 QStringList{"0"});
+        QCOMPARE(env.querySql("SELECT count(*) FROM TenantTable"), QStringList{"0"});
     }
 
     // Texts the program may hold, exported and brought into an empty file, come back

@@ -54,10 +54,11 @@ void prepareFile(const sk::test::TestEnv& env, FileKind kind)
 {
     env.installEmptyDatabase();
     if (kind == FileKind::WithoutSummary)
-        QCOMPARE(env.execSql("DROP TRIGGER VisitorPlateOnInsert; DROP TRIGGER VisitorPlateOnDelete; "
-                         "DROP TRIGGER VisitorPlateOnUpdate; DROP TABLE VisitorPlate; "
-                         "CREATE TABLE VisitorPlateByKey (x)"),
-                 QString());
+        QCOMPARE(
+            env.execSql("DROP TRIGGER VisitorPlateOnInsert; DROP TRIGGER VisitorPlateOnDelete; "
+                        "DROP TRIGGER VisitorPlateOnUpdate; DROP TABLE VisitorPlate; "
+                        "CREATE TABLE VisitorPlateByKey (x)"),
+            QString());
 }
 
 // A server database always has the summary: only data files come without one.
@@ -239,22 +240,22 @@ private slots:
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         QCOMPARE(env.execSql(QStringLiteral(
-                             "INSERT INTO TenantTable (TenantSuiteNo, TenantPrimaryParkStallNo, "
-                             "TenantPrimaryParkVehPlateNo, TenantAltParkStallNo, "
-                             "TenantAltParkVehPlateNo) VALUES "
-                             "('101', 'P1', 'KQS 396', 'A1', 'KQS 3960'), "
-                             "('102', 'P2', 'KQS 398', 'A7', 'AMQ 300'), "
-                             "('103', 'P3', 'X 1', 'A3', 'dup-1'), "
-                             "('104', 'P4', 'DUP 1', 'A4', ''), "
-                             "('105', 'P5', 'ＺＺ９', 'A5', ''), "
-                             "('106', 'P6', 'ЖК 77', 'A6', ''), "
-                             "('107', '', 'NS-1', '', ''), "
-                             "('108', 'P8', '-zq 5', '', ''), "
-                             "('109', 'P9', ' ZQ 6', '', ''), "
-                             "('110', 'P10', '_ZQ7', 'A10', '{ZQ8}'), "
-                             "('111', 'P11', 'zz 10', 'A11', '9ab'), "
-                             "('112', 'P12', 'Kö 1', '', ''), "
-                             "('113', 'P13', '@AB1', '', '')")),
+                     "INSERT INTO TenantTable (TenantSuiteNo, TenantPrimaryParkStallNo, "
+                     "TenantPrimaryParkVehPlateNo, TenantAltParkStallNo, "
+                     "TenantAltParkVehPlateNo) VALUES "
+                     "('101', 'P1', 'KQS 396', 'A1', 'KQS 3960'), "
+                     "('102', 'P2', 'KQS 398', 'A7', 'AMQ 300'), "
+                     "('103', 'P3', 'X 1', 'A3', 'dup-1'), "
+                     "('104', 'P4', 'DUP 1', 'A4', ''), "
+                     "('105', 'P5', 'ＺＺ９', 'A5', ''), "
+                     "('106', 'P6', 'ЖК 77', 'A6', ''), "
+                     "('107', '', 'NS-1', '', ''), "
+                     "('108', 'P8', '-zq 5', '', ''), "
+                     "('109', 'P9', ' ZQ 6', '', ''), "
+                     "('110', 'P10', '_ZQ7', 'A10', '{ZQ8}'), "
+                     "('111', 'P11', 'zz 10', 'A11', '9ab'), "
+                     "('112', 'P12', 'Kö 1', '', ''), "
+                     "('113', 'P13', '@AB1', '', '')")),
                  QString());
         db::openConnection();
         QCOMPARE(
@@ -319,9 +320,8 @@ private slots:
         const QStringList names{"VisitorMaxDaysInWindow", "VisitorWindowDays",
                                 "VisitorMaxDaysPerYear"};
         for (int i = 0; i < stored.size(); ++i)
-            QCOMPARE(env.execSql("INSERT INTO BuildingSettings VALUES (" +
-                                                     quoted(names[i]) + ", " + quoted(stored[i]) +
-                                                     ")"),
+            QCOMPARE(env.execSql("INSERT INTO BuildingSettings VALUES (" + quoted(names[i]) + ", " +
+                                 quoted(stored[i]) + ")"),
                      QString());
         const db::VisitorRules read = db::readVisitorRules();
         QCOMPARE((QList<int>{read.maxDaysInWindow, read.windowDays, read.maxDaysPerYear}), rules);
@@ -403,8 +403,8 @@ private slots:
         QFETCH(QStringList, over);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(env.execSql(visitsSql({"-20|RUN 1", "-19|RUN 1", "-18|RUN 1",
-                                                        "-5|OTHER 2", "-1|OTHER 2"})),
+        QCOMPARE(env.execSql(visitsSql(
+                     {"-20|RUN 1", "-19|RUN 1", "-18|RUN 1", "-5|OTHER 2", "-1|OTHER 2"})),
                  QString());
         db::openConnection();
         QStringList found;
@@ -540,8 +540,7 @@ private slots:
         QFETCH(QString, table);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        const QStringList plan =
-            env.querySql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        const QStringList plan = env.querySql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
         QVERIFY2(
             plan.join(u'\n').contains(QStringLiteral("USING INDEX ") + index + u' ') ||
                 plan.join(u'\n').contains(QStringLiteral("USING COVERING INDEX ") + index + u' '),
@@ -559,13 +558,14 @@ private slots:
         SK_RUN_AS_NOBODY_IF_ROOT();
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(env.execSql("DROP TRIGGER VisitorPlateOnInsert; DROP TRIGGER VisitorPlateOnDelete; "
-                         "DROP TRIGGER VisitorPlateOnUpdate; DROP TABLE VisitorPlate; "
-                         "DROP TABLE BuildingSettings; " +
-                             visitsSql({"-1|OLD 1", "-2|old-1", "-2|OLD 1", "-9|OLD 1"}) +
-                             "INSERT INTO TenantTable (TenantSuiteNo, TenantPrimaryParkStallNo, "
-                             "TenantPrimaryParkVehPlateNo) VALUES ('5', 'S5', 'OLD1')"),
-                 QString());
+        QCOMPARE(
+            env.execSql("DROP TRIGGER VisitorPlateOnInsert; DROP TRIGGER VisitorPlateOnDelete; "
+                        "DROP TRIGGER VisitorPlateOnUpdate; DROP TABLE VisitorPlate; "
+                        "DROP TABLE BuildingSettings; " +
+                        visitsSql({"-1|OLD 1", "-2|old-1", "-2|OLD 1", "-9|OLD 1"}) +
+                        "INSERT INTO TenantTable (TenantSuiteNo, TenantPrimaryParkStallNo, "
+                        "TenantPrimaryParkVehPlateNo) VALUES ('5', 'S5', 'OLD1')"),
+            QString());
         QVERIFY(QFile::setPermissions(env.databasePath(), QFile::ReadOwner | QFile::ReadGroup));
         const QByteArray before = sk::test::readFile(env.databasePath());
 

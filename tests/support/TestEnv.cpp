@@ -91,7 +91,7 @@ QStringList statements(const QString& sql)
 
 // The server's tables and fields were made quoted, in mixed case: a bare word of upper and
 // lower case letters outside quotes is such a name (keywords are written in capitals, functions
-// in small letters), quoted for the server.
+// in small letters), quoted for the server. SQLite's hidden rowid is the server's RowKey.
 QString spelledForServer(const QString& sql)
 {
     QString out;
@@ -115,7 +115,9 @@ QString spelledForServer(const QString& sql)
         qsizetype end = i;
         while (end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == u'_'))
             ++end;
-        const QString word = sql.mid(i, end - i);
+        QString word = sql.mid(i, end - i);
+        if (word == QLatin1String("rowid"))
+            word = QStringLiteral("RowKey");
         const bool mixed = word != word.toUpper() && word != word.toLower();
         out.append(mixed ? u'"' + word + u'"' : word);
         i = end;

@@ -366,7 +366,8 @@ private slots:
         QVERIFY(!open);
         QCOMPARE(MessageBox::shownMessages().size(), 1);
         QVERIFY(MessageBox::shownMessages().first().icon == MessageBox::Icon::Critical);
-        QVERIFY(MessageBox::shownMessages().first().text.contains("PlateKey"));
+        QVERIFY2(MessageBox::shownMessages().first().text.contains("PlateKey"),
+                 qPrintable(MessageBox::shownMessages().first().text));
     }
 };
 

@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(env.execSql(seed()), QString());
         if (limits)
             QCOMPARE(env.execSql(QStringLiteral("INSERT INTO BuildingSettings VALUES "
-                                                  "('VisitorMaxDaysInWindow', '3')")),
+                                                "('VisitorMaxDaysInWindow', '3')")),
                      QString());
         // The values above are what SQLite itself counts.
         const QString period = QStringLiteral("VisitorParkingDate BETWEEN '%1' AND '%2'")
@@ -202,8 +202,8 @@ private slots:
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         QCOMPARE(env.execSql(seed() + QStringLiteral("INSERT INTO BuildingSettings VALUES "
-                                                       "('VisitorMaxDaysInWindow', '0'), "
-                                                       "('VisitorMaxDaysPerYear', '1')")),
+                                                     "('VisitorMaxDaysInWindow', '0'), "
+                                                     "('VisitorMaxDaysPerYear', '1')")),
                  QString());
         frmVisitorStatistics form;
         QVERIFY(form.load());
@@ -277,9 +277,9 @@ private slots:
         QVERIFY(suiteBars);
         QCOMPARE(suiteBars->count(), 1);
         QStringList expectedSuites;
-        for (const QString& row : env.querySql(
-                 QStringLiteral("SELECT TenantSuiteNo FROM VisitorParking WHERE ") + march +
-                           QStringLiteral(" GROUP BY 1 ORDER BY count(*) DESC, 1 LIMIT 10")))
+        for (const QString& row :
+             env.querySql(QStringLiteral("SELECT TenantSuiteNo FROM VisitorParking WHERE ") +
+                          march + QStringLiteral(" GROUP BY 1 ORDER BY count(*) DESC, 1 LIMIT 10")))
             expectedSuites.prepend(row);
         QCOMPARE(categories(suites), expectedSuites);
         QCOMPARE(expectedSuites.last(), QStringLiteral("S11"));

@@ -174,9 +174,8 @@ private slots:
 
         sk::test::child<QPushButton>(&add.dialog, "cmdAdd")->click();
         QCOMPARE(add.dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(env.querySql(
-                                    "SELECT VisitorParkingDate, VisitorParkingVehPlateNo FROM "
-                                    "VisitorParking ORDER BY RowKey DESC LIMIT 1"),
+        QCOMPARE(env.querySql("SELECT VisitorParkingDate, VisitorParkingVehPlateNo FROM "
+                              "VisitorParking ORDER BY RowKey DESC LIMIT 1"),
                  QStringList{kAsOf.addDays(3).toString(Qt::ISODate) + "|NEAR 1"});
     }
 
@@ -217,8 +216,7 @@ private slots:
         sk::test::TestEnv env;
         seed(env, QDate::currentDate());
         // A fifth day of FAR 2, and one tomorrow, not counted as of today.
-        QCOMPARE(env.execSql(
-                         visits(QDate::currentDate(), {{-50, "FAR 2"}, {1, "FAR 2"}})),
+        QCOMPARE(env.execSql(visits(QDate::currentDate(), {{-50, "FAR 2"}, {1, "FAR 2"}})),
                  QString());
         frmVisitorParkingSearch dialog;
         QVERIFY(dialog.load());
@@ -254,8 +252,7 @@ private slots:
         sk::test::TestEnv env;
         seed(env, kAsOf, false);
         if (!settings.isEmpty())
-            QCOMPARE(env.execSql("INSERT INTO BuildingSettings VALUES " + settings),
-                     QString());
+            QCOMPARE(env.execSql("INSERT INTO BuildingSettings VALUES " + settings), QString());
         QCOMPARE(env.execSql(visits(kAsOf, {{-3, "FAR 2"}}, "Yes")), QString());
         sk::commands::showOverLimitReport(nullptr, kAsOf);
         const QList<MessageBox::Shown> shown = MessageBox::shownMessages();
