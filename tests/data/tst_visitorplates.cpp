@@ -105,7 +105,7 @@ QStringList wrongKeys(const auto& path)
 {
     QStringList wrong;
     for (const QString& row : raw(path, QStringLiteral("SELECT PlateSpelling, "
-                                                       "ifnull(PlateKey, '<null>') "
+                                                       "coalesce(PlateKey, '<null>') "
                                                        "FROM VisitorPlate"))) {
         const QStringList fields = row.split(u'|');
         if (fields.size() != 2 || sk::plates::plateKey(fields[0]) != fields[1])
@@ -231,7 +231,7 @@ private slots:
                 QCOMPARE(summary(env), expectedSummary(env));
         }
         // Deleting every visit leaves no spelling behind.
-        raw(env, QStringLiteral("DELETE FROM VisitorParking"));
+        QCOMPARE(raw(env, QStringLiteral("DELETE FROM VisitorParking")).join(u'\n'), QString());
         QCOMPARE(summary(env), QStringList());
     }
 
@@ -240,9 +240,10 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        raw(env, visit("2024-01-01", "10:00:00", "1", "xy 12") +
-                     visit("2024-01-02", "10:00:00", "1", "XY-12") +
-                     visit("2024-01-02", "10:00:00", "1", "Q  9"));
+        QCOMPARE(raw(env, visit("2024-01-01", "10:00:00", "1", "xy 12") +
+                              visit("2024-01-02", "10:00:00", "1", "XY-12") +
+                              visit("2024-01-02", "10:00:00", "1", "Q  9")),
+                 QStringList());
         QCOMPARE(wrongKeys(env).size(), 3);
 
         db::openConnection();
