@@ -103,7 +103,9 @@ const QString kPlateIndex =
 // One function for the three triggers: a deleted visit is counted out, an inserted one in,
 // and an updated one both. Counting out: a spelling without visits goes, and one whose
 // latest visit went looks its latest up again, through the plate's index (the first
-// condition) for that very spelling (the second).
+// condition) for that very spelling (the second). One statement deleting several visits of a
+// spelling runs this after all of them went: while none is left the row waits for its count
+// to reach nothing.
 const QString kPlateFunctionBody =
     QStringLiteral(
         R"sql(CREATE FUNCTION "VisitorPlateKeep"() RETURNS trigger LANGUAGE plpgsql AS $body$
@@ -120,7 +122,11 @@ BEGIN
               AND v."VisitorParkingVehPlateNo" = OLD."VisitorParkingVehPlateNo"
             ORDER BY v."VisitorParkingDate" DESC, v."VisitorParkingTime" DESC, v."RowKey" DESC
             LIMIT 1)
-        WHERE "PlateSpelling" = OLD."VisitorParkingVehPlateNo" AND "LastVisit" = OLD."RowKey";
+        WHERE "PlateSpelling" = OLD."VisitorParkingVehPlateNo" AND "LastVisit" = OLD."RowKey"
+          AND EXISTS (
+            SELECT 1 FROM "VisitorParking" v
+            WHERE lower(v."VisitorParkingVehPlateNo") = lower(OLD."VisitorParkingVehPlateNo")
+              AND v."VisitorParkingVehPlateNo" = OLD."VisitorParkingVehPlateNo");
     END IF;
     IF TG_OP IN ('INSERT', 'UPDATE') THEN
         INSERT INTO "VisitorPlate" AS p ("PlateSpelling", "PlateKey", "VisitCount", "LastDate",

@@ -9,6 +9,7 @@
 
 #include <QHash>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -204,6 +205,11 @@ void fillPlateKeys(Connection& connection)
 {
     if (connection.isReadOnly() || !hasVisitorPlates(connection))
         return;
+    // A failed statement spoils the server's whole transaction, and callers carry on after
+    // a failure here: on the server it is undone on its own, the reading around it intact.
+    std::optional<WriteTransaction> own;
+    if (connection.onServer())
+        own.emplace(connection);
     QStringList unkeyed;
     {
         Query query(connection, connection.dialect().names(
@@ -212,8 +218,11 @@ void fillPlateKeys(Connection& connection)
         while (query.next())
             unkeyed.append(query.text(0));
     }
-    if (unkeyed.isEmpty())
+    if (unkeyed.isEmpty()) {
+        if (own)
+            own->commit();
         return;
+    }
     WriteTransaction transaction(connection);
     Query update(connection, connection.dialect().names(
                                  QStringLiteral("UPDATE \"VisitorPlate\" SET \"PlateKey\" = ?1 "
@@ -225,6 +234,8 @@ void fillPlateKeys(Connection& connection)
         update.reset();
     }
     transaction.commit();
+    if (own)
+        own->commit();
 }
 
 std::vector<VisitorPlate> visitorPlates(Connection& connection)

@@ -7,6 +7,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+
 namespace sk {
 
 namespace {
@@ -274,6 +276,32 @@ QList<QStringList> PgConnection::select(const QString& sql, const QStringList& p
     return rows;
 }
 
+namespace {
+
+// The highest $N a statement refers to, outside quoted texts and names.
+int highestParameter(const QByteArray& sql)
+{
+    int highest = 0;
+    char quote = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '$') {
+            int number = 0;
+            while (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9')
+                number = number * 10 + (sql[++i] - '0');
+            highest = std::max(highest, number);
+        }
+    }
+    return highest;
+}
+
+} // namespace
+
 PgQuery::PgQuery(PgConnection& connection, const QString& sql)
     : m_connection(connection), m_sql(sql.toUtf8())
 {
@@ -323,6 +351,11 @@ void PgQuery::execute()
 {
     PQclear(m_result);
     m_result = nullptr;
+    // A parameter left unbound is NULL, as on a data file; the server wants every one sent.
+    if (const auto parameters = size_t(highestParameter(m_sql)); m_values.size() < parameters) {
+        m_values.resize(parameters);
+        m_null.resize(parameters, true);
+    }
     std::vector<const char*> values(m_values.size());
     for (size_t i = 0; i < m_values.size(); ++i)
         values[i] = m_null[i] ? nullptr : m_values[i].constData();

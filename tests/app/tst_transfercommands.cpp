@@ -58,11 +58,10 @@ private slots:
         QFETCH(QByteArray, file);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(sk::test::execSql(env.databasePath(),
-                                   "INSERT INTO TenantTable (TenantSuiteNo, TenantLastName) VALUES "
-                                   "('101', 'Adams'); INSERT INTO VisitorParking "
-                                   "(VisitorParkingDate, VisitorParkingVehPlateNo) VALUES "
-                                   "('2024-03-05', 'ABC123'), ('2024-03-04', 'XYZ9')"),
+        QCOMPARE(env.execSql("INSERT INTO TenantTable (TenantSuiteNo, TenantLastName) VALUES "
+                             "('101', 'Adams'); INSERT INTO VisitorParking "
+                             "(VisitorParkingDate, VisitorParkingVehPlateNo) VALUES "
+                             "('2024-03-05', 'ABC123'), ('2024-03-04', 'XYZ9')"),
                  QString());
         frmMain w;
         const QString out = env.programFolder() + "/out.csv";
@@ -105,10 +104,14 @@ private slots:
                  qPrintable(shown.text));
         QCOMPARE(shown.icon, MessageBox::Icon::Critical);
 
-        // No data file: the database message, and the earlier file untouched.
+        // No database: the database message, and the earlier file untouched.
         const QString earlier = env.programFolder() + "/earlier.csv";
         QVERIFY(sk::test::writeFile(earlier, "kept"));
-        QFile::remove(env.databasePath());
+        if (sk::test::testOnServer())
+            qputenv("STALLKEEPER_SERVER",
+                    sk::test::testDatabaseUri(QStringLiteral("sk_no_such_database")).toUtf8());
+        else
+            QFile::remove(env.databasePath());
         sk::FileDialog::queueAnswer(earlier);
         w.findChild<QAction*>("mnuFileExportVisitorLog")->trigger();
         QCOMPARE(MessageBox::shownMessages().constLast().text,

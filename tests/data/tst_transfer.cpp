@@ -25,13 +25,31 @@ namespace {
 
 const QString kHeader = f::tenantFields().join(u',');
 
-std::shared_ptr<sk::Connection> openData(const QString& path)
+std::shared_ptr<sk::Connection> openConnection(const QString& connectionString)
 {
     auto connection = std::make_shared<sk::Connection>();
-    connection->setConnectionString(QStringLiteral("Data Source=") + path);
+    connection->setConnectionString(connectionString);
     connection->setRequiredSchema(sk::db::requiredSchema());
     connection->open();
     return connection;
+}
+
+// The test's database, on either engine.
+std::shared_ptr<sk::Connection> openData(const sk::test::TestEnv& env)
+{
+    return openConnection(env.connectionString());
+}
+
+// A data file.
+std::shared_ptr<sk::Connection> openData(const QString& path)
+{
+    return openConnection(QStringLiteral("Data Source=") + path);
+}
+
+// Names as the dialect takes them, for either engine.
+QString quotedNames(const QStringList& names)
+{
+    return u'"' + names.join(QStringLiteral("\",\"")) + u'"';
 }
 
 // A tenant row as stored: the fields named, the others empty.
@@ -43,16 +61,18 @@ void storeTenant(sk::Connection& connection, const QMap<QString, QString>& value
         row.append(values.value(field));
         parameters.append(QStringLiteral("?%1").arg(row.size()));
     }
-    connection.execute(QStringLiteral("INSERT INTO TenantTable (%1) VALUES (%2)")
-                           .arg(f::tenantFields().join(u','), parameters.join(u',')),
-                       row);
+    connection.execute(
+        connection.dialect().names(QStringLiteral("INSERT INTO \"TenantTable\" (%1) VALUES (%2)")
+                                       .arg(quotedNames(f::tenantFields()), parameters.join(u','))),
+        row);
 }
 
 void storeVisit(sk::Connection& connection, const QStringList& values)
 {
     connection.execute(
-        QStringLiteral("INSERT INTO VisitorParking (%1) VALUES (?1,?2,?3,?4,?5,?6,?7)")
-            .arg(f::visitorFields().join(u',')),
+        connection.dialect().names(
+            QStringLiteral("INSERT INTO \"VisitorParking\" (%1) VALUES (?1,?2,?3,?4,?5,?6,?7)")
+                .arg(quotedNames(f::visitorFields()))),
         values);
 }
 
@@ -80,20 +100,37 @@ QStringList records(const QByteArray& file)
     return lines;
 }
 
+QString tenantsQuery()
+{
+    return QStringLiteral("SELECT %1 FROM TenantTable ORDER BY TenantSuiteNo")
+        .arg(f::tenantFields().join(u','));
+}
+
+QString visitsQuery()
+{
+    return QStringLiteral("SELECT %1 FROM VisitorParking ORDER BY VisitorParkingDate, "
+                          "VisitorParkingTime, VisitorParkingVehPlateNo")
+        .arg(f::visitorFields().join(u','));
+}
+
+QString allTenants(const sk::test::TestEnv& env)
+{
+    return env.querySql(tenantsQuery()).join(u'\n');
+}
+
+QString allVisits(const sk::test::TestEnv& env)
+{
+    return env.querySql(visitsQuery()).join(u'\n');
+}
+
 QString allTenants(const QString& path)
 {
-    return querySql(path, QStringLiteral("SELECT %1 FROM TenantTable ORDER BY TenantSuiteNo")
-                              .arg(f::tenantFields().join(u',')))
-        .join(u'\n');
+    return querySql(path, tenantsQuery()).join(u'\n');
 }
 
 QString allVisits(const QString& path)
 {
-    return querySql(path, QStringLiteral("SELECT %1 FROM VisitorParking ORDER BY "
-                                         "VisitorParkingDate, VisitorParkingTime, "
-                                         "VisitorParkingVehPlateNo")
-                              .arg(f::visitorFields().join(u',')))
-        .join(u'\n');
+    return querySql(path, visitsQuery()).join(u'\n');
 }
 
 // The eighteen values of a row in a file of tenants, by field.
@@ -115,7 +152,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto c = openData(env.databasePath());
+        auto c = openData(env);
         storeTenant(*c, {{f::TenantSuiteNo, "3"}, {f::TenantLastName, "carter"}});
         storeTenant(*c, {{f::TenantSuiteNo, "2"},
                          {f::TenantLastName, "Baker"},
@@ -180,7 +217,7 @@ private slots:
         QFETCH(QStringList, expected);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto c = openData(env.databasePath());
+        auto c = openData(env);
         // Stored out of order: the later time first, the later day before the earlier.
         storeVisit(*c, {"2024-03-06", "00:00:00", "", "ABC123", "", "", "No"});
         storeVisit(*c, {"2024-03-05", "17:30:00", "", "ABC123", "", "", "Yes"});
@@ -204,7 +241,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto c = openData(env.databasePath());
+        auto c = openData(env);
         storeVisit(*c, {"2024-03-05", "17:30:00", "12", "ABC123", "Red", "Ford", "Yes"});
         storeVisit(*c, {"2024-03-05", "08:00", "", "ABC123", "", "", "No"});
         storeVisit(*c, {"2024-03-04", "09:00:00", "", "OTHER", "", "", "No"});
@@ -231,7 +268,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto c = openData(env.databasePath());
+        auto c = openData(env);
         storeTenant(*c, {{f::TenantSuiteNo, "1"}, {f::TenantLastName, "Adams"}});
         QFile full(QStringLiteral("/dev/full"));
         QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -355,9 +392,9 @@ private slots:
         QFETCH(QString, stored);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto c = openData(env.databasePath());
+        auto c = openData(env);
         storeTenant(*c, {{f::TenantSuiteNo, "4B"}, {f::TenantLastName, "Stored"}});
-        const QString before = allTenants(env.databasePath());
+        const QString before = allTenants(env);
 
         for (const bool dryRun : {true, false}) {
             const transfer::ImportOutcome outcome =
@@ -365,12 +402,11 @@ private slots:
             QCOMPARE(outcome.problems, problems);
             QCOMPARE(outcome.stored, !dryRun && problems.isEmpty());
             if (dryRun || !problems.isEmpty())
-                QCOMPARE(allTenants(env.databasePath()), before);
+                QCOMPARE(allTenants(env), before);
         }
         if (!problems.isEmpty())
             return;
-        const QStringList rows = querySql(
-            env.databasePath(),
+        const QStringList rows = env.querySql(
             "SELECT TenantSuiteNo, TenantLastName, TenantFirstName, TenantPhoneNo, "
             "TenantPrimaryParkVehPlateNo, TenantPrimaryParkVehColor, TenantPrimaryParkVehYear, "
             "TenantComments FROM TenantTable WHERE TenantLastName <> 'Stored' ORDER BY rowid");
@@ -381,15 +417,14 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto c = openData(env.databasePath());
+        auto c = openData(env);
         storeTenant(*c, {{f::TenantSuiteNo, "4b"},
                          {f::TenantLastName, "Old"},
                          {f::TenantComments, "old comment"},
                          {f::TenantPrimaryParkVehPlateNo, "OLD1"}});
         storeTenant(*c, {{f::TenantSuiteNo, "5"}, {f::TenantLastName, "Untouched"}});
         const QString untouched =
-            querySql(env.databasePath(), "SELECT * FROM TenantTable WHERE TenantSuiteNo = '5'")
-                .join(u'\n');
+            env.querySql("SELECT * FROM TenantTable WHERE TenantSuiteNo = '5'").join(u'\n');
         const QByteArray file = "TenantSuiteNo,TenantLastName,TenantFirstName\r\n4B,new,ann\r\n"
                                 "6,added,\r\n";
 
@@ -404,13 +439,12 @@ private slots:
         QCOMPARE(done.added, 1);
         QCOMPARE(done.updated, 1);
         // Every field replaced, the ones the file leaves out emptied; the same row.
-        QCOMPARE(querySql(env.databasePath(),
-                          "SELECT rowid, TenantSuiteNo, TenantLastName, TenantFirstName, "
-                          "TenantComments, TenantPrimaryParkVehPlateNo FROM TenantTable ORDER BY "
-                          "rowid"),
-                 (QStringList{"1|4B|New|Ann||", "2|5|Untouched|||", "3|6|Added|||"}));
-        QCOMPARE(querySql(env.databasePath(), "SELECT * FROM TenantTable WHERE TenantSuiteNo = '5'")
-                     .join(u'\n'),
+        QCOMPARE(
+            env.querySql("SELECT rowid, TenantSuiteNo, TenantLastName, TenantFirstName, "
+                         "TenantComments, TenantPrimaryParkVehPlateNo FROM TenantTable ORDER BY "
+                         "rowid"),
+            (QStringList{"1|4B|New|Ann||", "2|5|Untouched|||", "3|6|Added|||"}));
+        QCOMPARE(env.querySql("SELECT * FROM TenantTable WHERE TenantSuiteNo = '5'").join(u'\n'),
                  untouched);
     }
 
@@ -419,25 +453,30 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto c = openData(env.databasePath());
+        auto c = openData(env);
         storeTenant(*c, {{f::TenantSuiteNo, "1"}, {f::TenantLastName, "Kept"}});
-        QCOMPARE(sk::test::execSql(env.databasePath(),
-                                   "CREATE TRIGGER RefuseBoom BEFORE INSERT ON TenantTable "
-                                   "WHEN NEW.TenantSuiteNo = 'BOOM' "
-                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
-                 QString());
+        if (sk::test::testOnServer()) {
+            c->execute("CREATE FUNCTION refuse_boom() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$BEGIN IF lower(NEW.\"TenantSuiteNo\") = 'boom' THEN "
+                       "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END$$");
+            c->execute("CREATE TRIGGER \"RefuseBoom\" BEFORE INSERT ON \"TenantTable\" "
+                       "FOR EACH ROW EXECUTE FUNCTION refuse_boom()");
+        } else {
+            QCOMPARE(env.execSql("CREATE TRIGGER RefuseBoom BEFORE INSERT ON TenantTable "
+                                 "WHEN NEW.TenantSuiteNo = 'BOOM' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                     QString());
+        }
         QString file = "TenantSuiteNo,TenantLastName\r\n";
         for (int i = 0; i < 500; ++i)
             file += QStringLiteral("S%1,Name\r\n").arg(i);
         file += "boom,Last\r\n";
         QVERIFY_THROWS_EXCEPTION(sk::DbError,
                                  transfer::importTenants(file.toUtf8(), c, {false, false}));
-        QCOMPARE(querySql(env.databasePath(), "SELECT TenantSuiteNo FROM TenantTable"),
-                 QStringList{"1"});
+        QCOMPARE(env.querySql("SELECT TenantSuiteNo FROM TenantTable"), QStringList{"1"});
         // The connection is usable again: nothing was left half-done on it.
         storeTenant(*c, {{f::TenantSuiteNo, "2"}, {f::TenantLastName, "After"}});
-        QCOMPARE(querySql(env.databasePath(), "SELECT count(*) FROM TenantTable"),
-                 QStringList{"2"});
+        QCOMPARE(env.querySql("SELECT count(*) FROM TenantTable"), QStringList{"2"});
     }
 
     void importNeedsAWritableFile()
@@ -445,15 +484,14 @@ private slots:
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         auto c = std::make_shared<sk::Connection>();
-        c->setConnectionString(QStringLiteral("Data Source=") + env.databasePath());
+        c->setConnectionString(env.connectionString());
         c->setReadOnly(true);
         c->open();
         const QByteArray file = "TenantSuiteNo,TenantLastName\r\n1,A\r\n";
         const transfer::ImportOutcome dry = transfer::importTenants(file, c, {false, true});
         QCOMPARE(dry.added, 1);
         QVERIFY_THROWS_EXCEPTION(sk::DbError, transfer::importTenants(file, c, {false, false}));
-        QCOMPARE(querySql(env.databasePath(), "SELECT count(*) FROM TenantTable"),
-                 QStringList{"0"});
+        QCOMPARE(env.querySql("SELECT count(*) FROM TenantTable"), QStringList{"0"});
     }
 
     // Texts the program may hold, exported and brought into an empty file, come back
@@ -462,7 +500,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        auto c = openData(env.databasePath());
+        auto c = openData(env);
         const QStringList awkward{"a, b",
                                   "say \"hi\"",
                                   "=1+2",
@@ -528,8 +566,8 @@ private slots:
         }
         insert.close();
 
-        QCOMPARE(allTenants(emptyPath), allTenants(env.databasePath()));
-        QCOMPARE(allVisits(emptyPath), allVisits(env.databasePath()));
+        QCOMPARE(allTenants(emptyPath), allTenants(env));
+        QCOMPARE(allVisits(emptyPath), allVisits(env));
         QVERIFY(allVisits(emptyPath).contains("😀🚗"));
     }
 };

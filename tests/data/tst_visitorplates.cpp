@@ -46,6 +46,18 @@ QStringList raw(const QString& path, const QString& sql)
     return rows;
 }
 
+// The same on the test's database, on either engine: a data file through a handle of its
+// own, the server through the program's connection.
+QStringList raw(const sk::test::TestEnv& env, const QString& sql)
+{
+    if (!sk::test::testOnServer())
+        return raw(env.databasePath(), sql);
+    if (sql.startsWith(QLatin1String("SELECT")))
+        return env.querySql(sql);
+    const QString error = env.execSql(sql);
+    return error.isEmpty() ? QStringList() : QStringList{QStringLiteral("<error> ") + error};
+}
+
 // A data file as the builds before the summary delivered it.
 void makeOldFile(const QString& path)
 {
@@ -70,12 +82,12 @@ QString visit(const QString& date, const QString& time, const QString& suite, co
 }
 
 // The summary as stored, key aside; and what it must be, worked out from the log.
-QStringList summary(const QString& path)
+QStringList summary(const auto& path)
 {
     return raw(path, QStringLiteral("SELECT PlateSpelling, VisitCount, LastDate, LastTime, "
                                     "LastSuite, LastVisit FROM VisitorPlate ORDER BY 1"));
 }
-QStringList expectedSummary(const QString& path)
+QStringList expectedSummary(const auto& path)
 {
     return raw(path,
                QStringLiteral("SELECT v.VisitorParkingVehPlateNo, count(*), l.VisitorParkingDate, "
@@ -85,14 +97,15 @@ QStringList expectedSummary(const QString& path)
                               "  WHERE x.VisitorParkingVehPlateNo = v.VisitorParkingVehPlateNo "
                               "  ORDER BY VisitorParkingDate DESC, VisitorParkingTime DESC, "
                               "  RowKey DESC LIMIT 1) "
-                              "GROUP BY v.VisitorParkingVehPlateNo ORDER BY 1"));
+                              "GROUP BY v.VisitorParkingVehPlateNo, l.VisitorParkingDate, "
+                              "l.VisitorParkingTime, l.TenantSuiteNo, l.RowKey ORDER BY 1"));
 }
 // Spellings whose stored key is not the program's: NULL or wrong.
-QStringList wrongKeys(const QString& path)
+QStringList wrongKeys(const auto& path)
 {
     QStringList wrong;
     for (const QString& row : raw(path, QStringLiteral("SELECT PlateSpelling, "
-                                                       "ifnull(PlateKey, '<null>') "
+                                                       "coalesce(PlateKey, '<null>') "
                                                        "FROM VisitorPlate"))) {
         const QStringList fields = row.split(u'|');
         if (fields.size() != 2 || sk::plates::plateKey(fields[0]) != fields[1])
@@ -128,6 +141,7 @@ private slots:
 
     void firstOpeningAddsTheSummaryInPlace()
     {
+        SK_DATA_FILE_ONLY("a file of an earlier build brought up to date");
         sk::test::TestEnv env;
         makeOldFile(env.databasePath());
         QVERIFY(raw(env.databasePath(), kVisits).isEmpty());
@@ -153,6 +167,7 @@ private slots:
 
     void anOpeningWithNothingMissingWritesNothing()
     {
+        SK_DATA_FILE_ONLY("the file's bytes");
         sk::test::TestEnv env;
         makeOldFile(env.databasePath());
         raw(env.databasePath(), kVisits);
@@ -177,8 +192,8 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        const QString path = env.databasePath();
-        QVERIFY(summaryObjects(path).size() == 5);
+        if (!sk::test::testOnServer())
+            QVERIFY(summaryObjects(env.databasePath()).size() == 5);
         QRandomGenerator random(7);
         const QStringList plates{"AB 1", "ab 1", "AB-1", "CD 2", "EF 3"};
         auto any = [&](const QStringList& from) { return from[int(random.bounded(from.size()))]; };
@@ -211,13 +226,13 @@ private slots:
                           .arg(date, time)
                           .arg(step);
             }
-            QCOMPARE(raw(path, sql), QStringList());
+            QCOMPARE(raw(env, sql), QStringList());
             if (step % 25 == 0 || step == 299)
-                QCOMPARE(summary(path), expectedSummary(path));
+                QCOMPARE(summary(env), expectedSummary(env));
         }
         // Deleting every visit leaves no spelling behind.
-        raw(path, QStringLiteral("DELETE FROM VisitorParking"));
-        QCOMPARE(summary(path), QStringList());
+        QCOMPARE(raw(env, QStringLiteral("DELETE FROM VisitorParking")).join(u'\n'), QString());
+        QCOMPARE(summary(env), QStringList());
     }
 
     // New spellings come in without a key; the program stores them when it next reads.
@@ -225,17 +240,17 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        const QString path = env.databasePath();
-        raw(path, visit("2024-01-01", "10:00:00", "1", "xy 12") +
-                      visit("2024-01-02", "10:00:00", "1", "XY-12") +
-                      visit("2024-01-02", "10:00:00", "1", "Q  9"));
-        QCOMPARE(wrongKeys(path).size(), 3);
+        QCOMPARE(raw(env, visit("2024-01-01", "10:00:00", "1", "xy 12") +
+                              visit("2024-01-02", "10:00:00", "1", "XY-12") +
+                              visit("2024-01-02", "10:00:00", "1", "Q  9")),
+                 QStringList());
+        QCOMPARE(wrongKeys(env).size(), 3);
 
         db::openConnection();
         const QStringList spellings = db::spellingsOf(*db::dbConnection, QStringLiteral("XY12"));
         QCOMPARE(QSet<QString>(spellings.begin(), spellings.end()),
                  (QSet<QString>{"xy 12", "XY-12"}));
-        QCOMPARE(wrongKeys(path), QStringList());
+        QCOMPARE(wrongKeys(env), QStringList());
         const std::vector<db::VisitorPlate> plates = db::visitorPlates(*db::dbConnection);
         QCOMPARE(plates.size(), size_t(3));
         db::CloseDatabase();
@@ -252,6 +267,7 @@ private slots:
 
     void keyLookupsUseTheIndex()
     {
+        SK_DATA_FILE_ONLY("SQLite's plans");
         QFETCH(QString, query);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
@@ -268,6 +284,7 @@ private slots:
     // first statement, inside that statement's reading.
     void halfRemovedSummaryIsMadeAnew()
     {
+        SK_DATA_FILE_ONLY("the file's own summary made anew");
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         const QString path = env.databasePath();
@@ -287,6 +304,7 @@ private slots:
     // the summary: Find Vehicle reads the visits themselves.
     void failedUpgradeChangesNothing()
     {
+        SK_DATA_FILE_ONLY("a file of an earlier build brought up to date");
         sk::test::TestEnv env;
         makeOldFile(env.databasePath());
         const QString path = env.databasePath();
@@ -311,6 +329,7 @@ private slots:
     // The sqlite3 tool reads and writes a file with the summary: its rows keep it right.
     void sqlite3ToolWritesThrough()
     {
+        SK_DATA_FILE_ONLY("the sqlite3 tool on the file");
         const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         QVERIFY2(!tool.isEmpty(), "the sqlite3 tool (Debian package sqlite3) is needed");
         sk::test::TestEnv env;
@@ -333,6 +352,7 @@ private slots:
     // memory from the visits, keys and all. Root ignores file modes: run as nobody.
     void readOnlyOldFileReadsTheVisits()
     {
+        SK_DATA_FILE_ONLY("a read-only file of an earlier build");
         if (geteuid() == 0) {
             const sk::test::UnprivilegedRun run =
                 sk::test::rerunAsNobody("readOnlyOldFileReadsTheVisits");

@@ -15,8 +15,6 @@
 #include <QRandomGenerator>
 
 namespace db = sk::db;
-using sk::test::execSql;
-using sk::test::querySql;
 
 namespace {
 
@@ -56,11 +54,19 @@ void prepareFile(const sk::test::TestEnv& env, FileKind kind)
 {
     env.installEmptyDatabase();
     if (kind == FileKind::WithoutSummary)
-        QCOMPARE(execSql(env.databasePath(),
-                         "DROP TRIGGER VisitorPlateOnInsert; DROP TRIGGER VisitorPlateOnDelete; "
-                         "DROP TRIGGER VisitorPlateOnUpdate; DROP TABLE VisitorPlate; "
-                         "CREATE TABLE VisitorPlateByKey (x)"),
-                 QString());
+        QCOMPARE(
+            env.execSql("DROP TRIGGER VisitorPlateOnInsert; DROP TRIGGER VisitorPlateOnDelete; "
+                        "DROP TRIGGER VisitorPlateOnUpdate; DROP TABLE VisitorPlate; "
+                        "CREATE TABLE VisitorPlateByKey (x)"),
+            QString());
+}
+
+// A server database always has the summary: only data files come without one.
+QList<FileKind> fileKinds()
+{
+    if (sk::test::testOnServer())
+        return {FileKind::WithSummary};
+    return {FileKind::WithSummary, FileKind::WithoutSummary};
 }
 
 bool hasSummary()
@@ -135,12 +141,11 @@ private slots:
         QFETCH(bool, counting);
         QFETCH(int, inWindow);
         QFETCH(int, inYear);
-        for (const FileKind kind : {FileKind::WithSummary, FileKind::WithoutSummary}) {
+        for (const FileKind kind : fileKinds()) {
             sk::test::TestEnv env;
             prepareFile(env, kind);
             // A date another tool stored its own way, on a day in the window, is no day.
-            QCOMPARE(execSql(env.databasePath(),
-                             visitsSql(visits) + visitSql(QStringLiteral("6/14/2024"), plate)),
+            QCOMPARE(env.execSql(visitsSql(visits) + visitSql(QStringLiteral("6/14/2024"), plate)),
                      QString());
             db::openConnection();
             QCOMPARE(hasSummary(), kind == FileKind::WithSummary);
@@ -234,24 +239,23 @@ private slots:
         QFETCH(QStringList, found);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(execSql(env.databasePath(),
-                         QStringLiteral(
-                             "INSERT INTO TenantTable (TenantSuiteNo, TenantPrimaryParkStallNo, "
-                             "TenantPrimaryParkVehPlateNo, TenantAltParkStallNo, "
-                             "TenantAltParkVehPlateNo) VALUES "
-                             "('101', 'P1', 'KQS 396', 'A1', 'KQS 3960'), "
-                             "('102', 'P2', 'KQS 398', 'A7', 'AMQ 300'), "
-                             "('103', 'P3', 'X 1', 'A3', 'dup-1'), "
-                             "('104', 'P4', 'DUP 1', 'A4', ''), "
-                             "('105', 'P5', 'ＺＺ９', 'A5', ''), "
-                             "('106', 'P6', 'ЖК 77', 'A6', ''), "
-                             "('107', '', 'NS-1', '', ''), "
-                             "('108', 'P8', '-zq 5', '', ''), "
-                             "('109', 'P9', ' ZQ 6', '', ''), "
-                             "('110', 'P10', '_ZQ7', 'A10', '{ZQ8}'), "
-                             "('111', 'P11', 'zz 10', 'A11', '9ab'), "
-                             "('112', 'P12', 'Kö 1', '', ''), "
-                             "('113', 'P13', '@AB1', '', '')")),
+        QCOMPARE(env.execSql(QStringLiteral(
+                     "INSERT INTO TenantTable (TenantSuiteNo, TenantPrimaryParkStallNo, "
+                     "TenantPrimaryParkVehPlateNo, TenantAltParkStallNo, "
+                     "TenantAltParkVehPlateNo) VALUES "
+                     "('101', 'P1', 'KQS 396', 'A1', 'KQS 3960'), "
+                     "('102', 'P2', 'KQS 398', 'A7', 'AMQ 300'), "
+                     "('103', 'P3', 'X 1', 'A3', 'dup-1'), "
+                     "('104', 'P4', 'DUP 1', 'A4', ''), "
+                     "('105', 'P5', 'ＺＺ９', 'A5', ''), "
+                     "('106', 'P6', 'ЖК 77', 'A6', ''), "
+                     "('107', '', 'NS-1', '', ''), "
+                     "('108', 'P8', '-zq 5', '', ''), "
+                     "('109', 'P9', ' ZQ 6', '', ''), "
+                     "('110', 'P10', '_ZQ7', 'A10', '{ZQ8}'), "
+                     "('111', 'P11', 'zz 10', 'A11', '9ab'), "
+                     "('112', 'P12', 'Kö 1', '', ''), "
+                     "('113', 'P13', '@AB1', '', '')")),
                  QString());
         db::openConnection();
         QCOMPARE(
@@ -287,8 +291,7 @@ private slots:
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         // Logged: 2 days in the last 10, 3 in the year; the visit being logged adds one.
-        QCOMPARE(execSql(env.databasePath(),
-                         visitsSql({"-1|TEN 1", "-9|ten 1", "-10|TEN-1", "-200|TEN 1"}) +
+        QCOMPARE(env.execSql(visitsSql({"-1|TEN 1", "-9|ten 1", "-10|TEN-1", "-200|TEN 1"}) +
                              "INSERT INTO TenantTable (TenantSuiteNo, TenantPrimaryParkStallNo, "
                              "TenantPrimaryParkVehPlateNo) VALUES ('9', 'S9', 'Ten 1');"
                              "INSERT INTO BuildingSettings VALUES ('VisitorMaxDaysInWindow', "
@@ -317,9 +320,8 @@ private slots:
         const QStringList names{"VisitorMaxDaysInWindow", "VisitorWindowDays",
                                 "VisitorMaxDaysPerYear"};
         for (int i = 0; i < stored.size(); ++i)
-            QCOMPARE(execSql(env.databasePath(), "INSERT INTO BuildingSettings VALUES (" +
-                                                     quoted(names[i]) + ", " + quoted(stored[i]) +
-                                                     ")"),
+            QCOMPARE(env.execSql("INSERT INTO BuildingSettings VALUES (" + quoted(names[i]) + ", " +
+                                 quoted(stored[i]) + ")"),
                      QString());
         const db::VisitorRules read = db::readVisitorRules();
         QCOMPARE((QList<int>{read.maxDaysInWindow, read.windowDays, read.maxDaysPerYear}), rules);
@@ -357,7 +359,7 @@ private slots:
         for (int offset : {0, -1, -2, -3})
             sql += visitSql(day(offset), "MANY 4", QString::number(20 + offset));
         sql += visitSql(day(-4), "MANY 4", "17");
-        QCOMPARE(execSql(env.databasePath(), sql), QString());
+        QCOMPARE(env.execSql(sql), QString());
 
         db::openConnection();
         const db::VisitorRules rules{3, 7, 3};
@@ -401,8 +403,8 @@ private slots:
         QFETCH(QStringList, over);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(execSql(env.databasePath(), visitsSql({"-20|RUN 1", "-19|RUN 1", "-18|RUN 1",
-                                                        "-5|OTHER 2", "-1|OTHER 2"})),
+        QCOMPARE(env.execSql(visitsSql(
+                     {"-20|RUN 1", "-19|RUN 1", "-18|RUN 1", "-5|OTHER 2", "-1|OTHER 2"})),
                  QString());
         db::openConnection();
         QStringList found;
@@ -444,7 +446,7 @@ private slots:
                                  "-10|OTHER 2", "-25|OTHER 2", "-26|OTHER 2"});
         if (!settings.isEmpty())
             sql += "INSERT INTO BuildingSettings VALUES " + settings;
-        QCOMPARE(execSql(env.databasePath(), sql), QString());
+        QCOMPARE(env.execSql(sql), QString());
         const std::optional<int> counted = db::countPlatesOverLimit(kAsOf.addDays(-30), kAsOf);
         QCOMPARE(counted.value_or(-1), count);
         const db::OverLimitListing listing = db::readPlatesOverLimit(kAsOf.addDays(-30), kAsOf);
@@ -467,10 +469,10 @@ private slots:
             visits.append(v);
             sql += visitSql(v.date.toString(Qt::ISODate), v.plate);
         }
-        for (const FileKind kind : {FileKind::WithSummary, FileKind::WithoutSummary}) {
+        for (const FileKind kind : fileKinds()) {
             sk::test::TestEnv env;
             prepareFile(env, kind);
-            QCOMPARE(execSql(env.databasePath(), sql), QString());
+            QCOMPARE(env.execSql(sql), QString());
             db::openConnection();
             QCOMPARE(hasSummary(), kind == FileKind::WithSummary);
             for (int trial = 0; trial < 40; ++trial) {
@@ -532,13 +534,13 @@ private slots:
     }
     void statementsUseTheIndexes()
     {
+        SK_DATA_FILE_ONLY("SQLite's plans");
         QFETCH(QString, sql);
         QFETCH(QString, index);
         QFETCH(QString, table);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        const QStringList plan =
-            querySql(env.databasePath(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        const QStringList plan = env.querySql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
         QVERIFY2(
             plan.join(u'\n').contains(QStringLiteral("USING INDEX ") + index + u' ') ||
                 plan.join(u'\n').contains(QStringLiteral("USING COVERING INDEX ") + index + u' '),
@@ -552,17 +554,18 @@ private slots:
     // is still given, and the file is not touched. Root ignores file modes: run as nobody.
     void readOnlyEarlierFile()
     {
+        SK_DATA_FILE_ONLY("a read-only file of an earlier build");
         SK_RUN_AS_NOBODY_IF_ROOT();
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(execSql(env.databasePath(),
-                         "DROP TRIGGER VisitorPlateOnInsert; DROP TRIGGER VisitorPlateOnDelete; "
-                         "DROP TRIGGER VisitorPlateOnUpdate; DROP TABLE VisitorPlate; "
-                         "DROP TABLE BuildingSettings; " +
-                             visitsSql({"-1|OLD 1", "-2|old-1", "-2|OLD 1", "-9|OLD 1"}) +
-                             "INSERT INTO TenantTable (TenantSuiteNo, TenantPrimaryParkStallNo, "
-                             "TenantPrimaryParkVehPlateNo) VALUES ('5', 'S5', 'OLD1')"),
-                 QString());
+        QCOMPARE(
+            env.execSql("DROP TRIGGER VisitorPlateOnInsert; DROP TRIGGER VisitorPlateOnDelete; "
+                        "DROP TRIGGER VisitorPlateOnUpdate; DROP TABLE VisitorPlate; "
+                        "DROP TABLE BuildingSettings; " +
+                        visitsSql({"-1|OLD 1", "-2|old-1", "-2|OLD 1", "-9|OLD 1"}) +
+                        "INSERT INTO TenantTable (TenantSuiteNo, TenantPrimaryParkStallNo, "
+                        "TenantPrimaryParkVehPlateNo) VALUES ('5', 'S5', 'OLD1')"),
+            QString());
         QVERIFY(QFile::setPermissions(env.databasePath(), QFile::ReadOwner | QFile::ReadGroup));
         const QByteArray before = sk::test::readFile(env.databasePath());
 

@@ -10,6 +10,7 @@
 #include "data/VisitorRules.h"
 #include "data/VisitorStatistics.h"
 #include "data/VisitorStatisticsSql.h"
+#include "platform/SqlDialect.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -58,40 +59,43 @@ struct Direct {
     QStringList suites; // "suite|count", most first
 };
 
-// The counts done straight with SQLite. The seeded plates are plain ASCII, so leaving out
+// The counts done straight with the engine. The seeded plates are plain ASCII, so leaving out
 // blanks and hyphens and ignoring case is the plate key there.
-Direct direct(const QString& path, const QString& from, const QString& to)
+Direct direct(const sk::test::TestEnv& env, const QString& from, const QString& to)
 {
+    const sk::SqlDialect dialect(sk::test::testOnServer() ? sk::SqlDialect::Engine::PostgreSql
+                                                          : sk::SqlDialect::Engine::Sqlite);
     const QString period =
         QStringLiteral(" FROM VisitorParking WHERE VisitorParkingDate BETWEEN '%1' AND '%2'")
             .arg(from, to);
     Direct d;
-    d.visits = querySql(path, QStringLiteral("SELECT count(*)") + period).value(0).toLongLong();
-    d.tickets = querySql(path, QStringLiteral("SELECT count(*)") + period +
-                                   QStringLiteral(" AND VisitorCitationIssued = 'Yes'"))
+    d.visits = env.querySql(QStringLiteral("SELECT count(*)") + period).value(0).toLongLong();
+    d.tickets = env.querySql(QStringLiteral("SELECT count(*)") + period +
+                             QStringLiteral(" AND VisitorCitationIssued = 'Yes'"))
                     .value(0)
                     .toLongLong();
-    d.plates = querySql(path, QStringLiteral("SELECT count(DISTINCT upper(replace(replace("
-                                             "VisitorParkingVehPlateNo, ' ', ''), '-', '')))") +
-                                  period +
-                                  QStringLiteral(" AND replace(replace(VisitorParkingVehPlateNo, "
-                                                 "' ', ''), '-', '') <> ''"))
+    d.plates = env.querySql(QStringLiteral("SELECT count(DISTINCT upper(replace(replace("
+                                           "VisitorParkingVehPlateNo, ' ', ''), '-', '')))") +
+                            period +
+                            QStringLiteral(" AND replace(replace(VisitorParkingVehPlateNo, "
+                                           "' ', ''), '-', '') <> ''"))
                    .value(0)
                    .toLongLong();
     d.busiestDay =
-        querySql(path, QStringLiteral("SELECT VisitorParkingDate, count(*) AS n") + period +
-                           QStringLiteral(" GROUP BY 1 ORDER BY n DESC, 1 "
-                                          "LIMIT 1"))
+        env.querySql(QStringLiteral("SELECT VisitorParkingDate, count(*) AS n") + period +
+                     QStringLiteral(" GROUP BY 1 ORDER BY n DESC, 1 "
+                                    "LIMIT 1"))
             .value(0);
-    d.busiestHour =
-        querySql(path, QStringLiteral("SELECT CAST(substr(VisitorParkingTime, 1, 2) AS INTEGER) "
-                                      "AS h, count(*) AS n") +
-                           period + QStringLiteral(" GROUP BY h ORDER BY n DESC, h LIMIT 1"))
-            .value(0);
-    d.suites = querySql(path, QStringLiteral("SELECT min(TenantSuiteNo), count(*) AS n") + period +
-                                  QStringLiteral(" AND TenantSuiteNo <> '' GROUP BY TenantSuiteNo "
-                                                 "COLLATE NOCASE ORDER BY n DESC, 1 COLLATE "
-                                                 "NOCASE LIMIT 10"));
+    d.busiestHour = env.querySql(QStringLiteral("SELECT %1 AS h, count(*) AS n")
+                                     .arg(dialect.leadingInteger(
+                                         QStringLiteral("substr(VisitorParkingTime, 1, 2)"))) +
+                                 period + QStringLiteral(" GROUP BY h ORDER BY n DESC, h LIMIT 1"))
+                        .value(0);
+    d.suites = env.querySql(QStringLiteral("SELECT min(TenantSuiteNo), count(*) AS n") + period +
+                            QStringLiteral(" AND TenantSuiteNo <> '' GROUP BY %1 "
+                                           "ORDER BY n DESC, %2 LIMIT 10")
+                                .arg(dialect.caseless(QStringLiteral("TenantSuiteNo")),
+                                     dialect.caseless(QStringLiteral("min(TenantSuiteNo)"))));
     return d;
 }
 
@@ -200,12 +204,13 @@ private slots:
         QFETCH(qint64, visits);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        const QString path = env.databasePath();
-        QCOMPARE(execSql(path, kSeed), QString());
         if (!hourSummary)
-            dropHourSummary(path);
+            SK_DATA_FILE_ONLY("a file of an earlier build, without the hour summary");
+        QCOMPARE(env.execSql(kSeed), QString());
+        if (!hourSummary)
+            dropHourSummary(env.databasePath());
         const db::VisitorFigures f = figuresOf(from, to);
-        const Direct d = direct(path, from, to);
+        const Direct d = direct(env, from, to);
         QCOMPARE(d.visits, visits);
         compareWithDirect(f, d);
     }
@@ -216,7 +221,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(execSql(env.databasePath(), kSeed), QString());
+        QCOMPARE(env.execSql(kSeed), QString());
         const db::VisitorFigures f =
             figuresOf(QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31"));
         QCOMPARE(f.differentPlates, qint64(4)); // ABC123, XYZ9, LONE1, END1
@@ -272,15 +277,14 @@ private slots:
                          QStringLiteral("S%1").arg(random.bounded(14)),
                          plates[random.bounded(plates.size())], random.bounded(5) == 0);
         }
-        QCOMPARE(execSql(env.databasePath(), sql + QStringLiteral("COMMIT;")), QString());
-        const Direct d = direct(env.databasePath(), from, to);
+        QCOMPARE(env.execSql(sql + QStringLiteral("COMMIT;")), QString());
+        const Direct d = direct(env, from, to);
         compareWithDirect(figuresOf(from, to), d);
         // A suite logged in two letter cases is one, named by its first spelling.
-        QCOMPARE(execSql(env.databasePath(),
-                         QStringLiteral("UPDATE VisitorParking SET TenantSuiteNo = lower("
-                                        "TenantSuiteNo) WHERE RowKey % 3 = 0")),
+        QCOMPARE(env.execSql(QStringLiteral("UPDATE VisitorParking SET TenantSuiteNo = lower("
+                                            "TenantSuiteNo) WHERE RowKey % 3 = 0")),
                  QString());
-        compareWithDirect(figuresOf(from, to), direct(env.databasePath(), from, to));
+        compareWithDirect(figuresOf(from, to), direct(env, from, to));
 
         // With limits, the plates over them are counted in the same reading as the rest: the
         // same count as the visitor rules' own counting, and the other figures unchanged.
@@ -296,7 +300,7 @@ private slots:
             QVERIFY(f.platesOverLimit.has_value());
             QCOMPARE(*f.platesOverLimit,
                      qint64(db::countPlatesOverLimit(*connection, limits, first, last)));
-            compareWithDirect(f, direct(env.databasePath(), from, to));
+            compareWithDirect(f, direct(env, from, to));
         }
         connection->close();
     }
@@ -333,7 +337,7 @@ private slots:
         for (const QString& plate : spellings)
             sql += visit(QStringLiteral("2024-05-01"), QStringLiteral("10:00:00"),
                          QStringLiteral("1"), plate);
-        QCOMPARE(execSql(env.databasePath(), sql), QString());
+        QCOMPARE(env.execSql(sql), QString());
         const db::VisitorFigures f =
             figuresOf(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
         QCOMPARE(f.differentPlates, plates);
@@ -345,29 +349,32 @@ private slots:
     // Visits changed by another program after the summary was made: the figures follow.
     void hourSummaryFollowsOtherWriters()
     {
+        const sk::SqlDialect dialect(sk::test::testOnServer() ? sk::SqlDialect::Engine::PostgreSql
+                                                              : sk::SqlDialect::Engine::Sqlite);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        const QString path = env.databasePath();
-        QCOMPARE(execSql(path, kSeed), QString());
-        QCOMPARE(execSql(path, QStringLiteral("UPDATE VisitorParking SET VisitorParkingTime = "
-                                              "'22:00:00', VisitorCitationIssued = 'Yes' WHERE "
-                                              "VisitorParkingVehPlateNo = 'abc-123';"
-                                              "DELETE FROM VisitorParking WHERE "
-                                              "VisitorParkingVehPlateNo = 'LONE 1';")),
+        QCOMPARE(env.execSql(kSeed), QString());
+        QCOMPARE(env.execSql(QStringLiteral("UPDATE VisitorParking SET VisitorParkingTime = "
+                                            "'22:00:00', VisitorCitationIssued = 'Yes' WHERE "
+                                            "VisitorParkingVehPlateNo = 'abc-123';"
+                                            "DELETE FROM VisitorParking WHERE "
+                                            "VisitorParkingVehPlateNo = 'LONE 1';")),
                  QString());
         const QString from = QStringLiteral("2024-01-01");
         const QString to = QStringLiteral("2024-03-31");
-        compareWithDirect(figuresOf(from, to), direct(path, from, to));
-        QCOMPARE(querySql(path, QStringLiteral("SELECT sum(VisitCount), sum(TicketCount) FROM "
-                                               "VisitorHour")),
-                 querySql(path, QStringLiteral("SELECT count(*), sum(VisitorCitationIssued = "
-                                               "'Yes') FROM VisitorParking")));
+        compareWithDirect(figuresOf(from, to), direct(env, from, to));
+        QCOMPARE(env.querySql(QStringLiteral("SELECT sum(VisitCount), sum(TicketCount) FROM "
+                                             "VisitorHour")),
+                 env.querySql(QStringLiteral("SELECT count(*), sum(%1) FROM VisitorParking")
+                                  .arg(dialect.truthAsInteger(
+                                      QStringLiteral("VisitorCitationIssued = 'Yes'")))));
     }
 
     // A read-only file of an earlier build is read as it is: no summary, nothing written.
     // Root ignores file modes: run as nobody.
     void readOnlyEarlierFile()
     {
+        SK_DATA_FILE_ONLY("a read-only file of an earlier build");
         if (geteuid() == 0) {
             const sk::test::UnprivilegedRun run = sk::test::rerunAsNobody("readOnlyEarlierFile");
             QVERIFY2(run.possible, run.output.constData());
@@ -386,7 +393,7 @@ private slots:
         db::VisitorStatistics statistics;
         statistics.setPeriod(QDate(2024, 1, 1), QDate(2024, 3, 31));
         compareWithDirect(statistics.figures(),
-                          direct(path, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31")));
+                          direct(env, QStringLiteral("2024-01-01"), QStringLiteral("2024-03-31")));
         QVERIFY(!statistics.figures().platesOverLimit);
         QCOMPARE(sk::test::readFile(path), before);
     }
@@ -394,6 +401,7 @@ private slots:
     // Opened writable, a file of an earlier build gets the summary, filled from its visits.
     void earlierFileGetsTheSummary()
     {
+        SK_DATA_FILE_ONLY("a file of an earlier build brought up to date");
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         const QString path = env.databasePath();
@@ -414,6 +422,7 @@ private slots:
     // The period's suites and plates are read from the index alone, not visit by visit.
     void periodReadFromTheIndexAlone()
     {
+        SK_DATA_FILE_ONLY("SQLite's plans");
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         const QStringList plan =
@@ -507,7 +516,7 @@ private slots:
                    .arg(maxInWindow)
                    .arg(windowDays)
                    .arg(maxPerYear);
-        QCOMPARE(execSql(env.databasePath(), sql), QString());
+        QCOMPARE(env.execSql(sql), QString());
 
         db::VisitorStatistics statistics;
         statistics.setPeriod(QDate::fromString(from, Qt::ISODate),
@@ -532,10 +541,10 @@ private slots:
         QFETCH(QString, value);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(execSql(env.databasePath(), QStringLiteral("INSERT INTO BuildingSettings VALUES "
-                                                            "('VisitorMaxDaysInWindow', '%1'), "
-                                                            "('VisitorMaxDaysPerYear', '%1')")
-                                                 .arg(value)),
+        QCOMPARE(env.execSql(QStringLiteral("INSERT INTO BuildingSettings VALUES "
+                                            "('VisitorMaxDaysInWindow', '%1'), "
+                                            "('VisitorMaxDaysPerYear', '%1')")
+                                 .arg(value)),
                  QString());
         db::VisitorStatistics statistics;
         statistics.setPeriod(QDate(2024, 1, 1), QDate(2024, 12, 31));

@@ -188,6 +188,24 @@ private slots:
         QCOMPARE(change.changes(), qint64(0));
     }
 
+    // An unbound parameter is NULL on either engine; a parameter's spelling in a quoted text
+    // counts for nothing.
+    void unboundParametersAreNull()
+    {
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto connection = openOn(env.connectionString());
+        Query query(*connection, QStringLiteral("SELECT '?5', coalesce(?1, 'none'), ?2, "
+                                                "coalesce(?3, 'none')"));
+        query.bind(2, QStringLiteral("b"));
+        QVERIFY(query.next());
+        QCOMPARE(query.text(0), QStringLiteral("?5"));
+        QCOMPARE(query.text(1), QStringLiteral("none"));
+        QCOMPARE(query.text(2), QStringLiteral("b"));
+        QCOMPARE(query.text(3), QStringLiteral("none"));
+        QVERIFY(!query.next());
+    }
+
     void nullsReadAsNull()
     {
         sk::test::TestEnv env;

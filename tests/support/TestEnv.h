@@ -42,6 +42,14 @@ public:
     // The connection string of the database installEmptyDatabase() made: the data file's or
     // the server database's.
     QString connectionString() const;
+    // Statements run on that database, so that a test seeds or reads either engine alike:
+    // straight to the data file (TestSql.h), or through the program's connection to the
+    // server, split at ';' outside quotes, a bare name in mixed case (VisitorParking) taken
+    // as the schema's quoted name (keywords are written in capitals), rowid as RowKey. Returns the
+    // error, empty on success.
+    QString execSql(const QString& sql) const;
+    // Every row of a query, its columns joined by '|'; an error as the single row "error: ...".
+    QStringList querySql(const QString& sql) const;
 
     // What runs when the program shows a dialog modally. The default records the dialog
     // and closes it at once (rejected).

@@ -344,21 +344,16 @@ private slots:
         QVERIFY(!QFile::exists(env.databasePath()));
     }
 
-    // A summary of another shape than the program's (made by hand with the sqlite3 tool):
+    // A summary of another shape than the program's (made by hand):
     // the reading fails, is told, and the dialog closes.
     void failedReadingIsToldAndCloses()
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        sqlite3* handle = nullptr;
-        QCOMPARE(sqlite3_open(env.databasePath().toUtf8().constData(), &handle), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(handle,
-                              "DROP TABLE VisitorPlate;"
-                              "CREATE TABLE VisitorPlate (PlateSpelling TEXT);"
-                              "CREATE INDEX VisitorPlateByKey ON VisitorPlate (PlateSpelling);",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(handle);
+        QCOMPARE(env.execSql("DROP TABLE VisitorPlate;"
+                             "CREATE TABLE VisitorPlate (PlateSpelling TEXT);"
+                             "CREATE INDEX VisitorPlateByKey ON VisitorPlate (PlateSpelling);"),
+                 QString());
         bool open = true;
         env.onModal([&](QDialog* d) {
             d->show();
@@ -371,7 +366,8 @@ private slots:
         QVERIFY(!open);
         QCOMPARE(MessageBox::shownMessages().size(), 1);
         QVERIFY(MessageBox::shownMessages().first().icon == MessageBox::Icon::Critical);
-        QVERIFY(MessageBox::shownMessages().first().text.contains("PlateKey"));
+        QVERIFY2(MessageBox::shownMessages().first().text.contains("PlateKey"),
+                 qPrintable(MessageBox::shownMessages().first().text));
     }
 };
 

@@ -140,6 +140,7 @@ private slots:
     void anOpenReportLeavesTheFileFreeForWriters()
     {
         // The rows are read in one go under one read lock, released before the window shows.
+        SK_DATA_FILE_ONLY("the file's lock");
         sk::test::TestEnv env;
         env.installEmptyDatabase();
         sk::test::storeTenants(

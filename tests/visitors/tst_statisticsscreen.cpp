@@ -31,8 +31,6 @@
 
 namespace db = sk::db;
 namespace charts = sk::visitors::charts;
-using sk::test::execSql;
-using sk::test::querySql;
 
 using namespace Qt::StringLiterals;
 
@@ -96,9 +94,9 @@ qreal sum(const QBarSet* set)
     return total;
 }
 
-qint64 directCount(const QString& path, const QString& where)
+qint64 directCount(const sk::test::TestEnv& env, const QString& where)
 {
-    return querySql(path, QStringLiteral("SELECT count(*) FROM VisitorParking WHERE ") + where)
+    return env.querySql(QStringLiteral("SELECT count(*) FROM VisitorParking WHERE ") + where)
         .value(0)
         .toLongLong();
 }
@@ -175,18 +173,17 @@ private slots:
         QFETCH(QStringList, expected);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        const QString path = env.databasePath();
-        QCOMPARE(execSql(path, seed()), QString());
+        QCOMPARE(env.execSql(seed()), QString());
         if (limits)
-            QCOMPARE(execSql(path, QStringLiteral("INSERT INTO BuildingSettings VALUES "
-                                                  "('VisitorMaxDaysInWindow', '3')")),
+            QCOMPARE(env.execSql(QStringLiteral("INSERT INTO BuildingSettings VALUES "
+                                                "('VisitorMaxDaysInWindow', '3')")),
                      QString());
         // The values above are what SQLite itself counts.
         const QString period = QStringLiteral("VisitorParkingDate BETWEEN '%1' AND '%2'")
                                    .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
-        QCOMPARE(QString::number(directCount(path, period)), expected[1]);
+        QCOMPARE(QString::number(directCount(env, period)), expected[1]);
         QCOMPARE(QString::number(directCount(
-                     path, period + QStringLiteral(" AND VisitorCitationIssued = 'Yes'"))),
+                     env, period + QStringLiteral(" AND VisitorCitationIssued = 'Yes'"))),
                  expected[5]);
 
         frmVisitorStatistics form;
@@ -204,10 +201,9 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        const QString path = env.databasePath();
-        QCOMPARE(execSql(path, seed() + QStringLiteral("INSERT INTO BuildingSettings VALUES "
-                                                       "('VisitorMaxDaysInWindow', '0'), "
-                                                       "('VisitorMaxDaysPerYear', '1')")),
+        QCOMPARE(env.execSql(seed() + QStringLiteral("INSERT INTO BuildingSettings VALUES "
+                                                     "('VisitorMaxDaysInWindow', '0'), "
+                                                     "('VisitorMaxDaysPerYear', '1')")),
                  QString());
         frmVisitorStatistics form;
         QVERIFY(form.load());
@@ -215,10 +211,10 @@ private slots:
         QCOMPARE(form.summaryRows().size(), 6);
         // Every plate has a single day: none is over one day a year.
         QCOMPARE(form.summaryRows().last(), (QPair<QString, QString>("Plates over a limit", "0")));
-        QCOMPARE(execSql(path, visit("2024-03-20", "10:00:00", "100", "abc 123")), QString());
+        QCOMPARE(env.execSql(visit("2024-03-20", "10:00:00", "100", "abc 123")), QString());
         form.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
         QCOMPARE(form.summaryRows().last(), (QPair<QString, QString>("Plates over a limit", "1")));
-        QCOMPARE(execSql(path, QStringLiteral("DELETE FROM BuildingSettings")), QString());
+        QCOMPARE(env.execSql(QStringLiteral("DELETE FROM BuildingSettings")), QString());
         form.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
         QCOMPARE(form.summaryRows().size(), 5);
     }
@@ -228,8 +224,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        const QString path = env.databasePath();
-        QCOMPARE(execSql(path, seed()), QString());
+        QCOMPARE(env.execSql(seed()), QString());
         frmVisitorStatistics form;
         QVERIFY(form.load());
         form.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
@@ -249,9 +244,9 @@ private slots:
         QCOMPARE(categories(overTime).size(), 31);
         QCOMPARE(categories(overTime).first(), QStringLiteral("Mar 1"));
         QCOMPARE(qint64(sum(stacked->barSets()[0])),
-                 directCount(path, march + QStringLiteral(" AND VisitorCitationIssued = 'Yes'")));
+                 directCount(env, march + QStringLiteral(" AND VisitorCitationIssued = 'Yes'")));
         QCOMPARE(qint64(sum(stacked->barSets()[0]) + sum(stacked->barSets()[1])),
-                 directCount(path, march));
+                 directCount(env, march));
         QCOMPARE(stacked->barSets()[0]->at(0), 2.0);  // March 1: two tickets
         QCOMPARE(stacked->barSets()[1]->at(0), 1.0);  // and one visit without
         QCOMPARE(stacked->barSets()[1]->at(30), 1.0); // March 31
@@ -267,7 +262,7 @@ private slots:
             QCOMPARE(set->count(), 7);
             total += sum(set);
         }
-        QCOMPARE(qint64(total), directCount(path, march));
+        QCOMPARE(qint64(total), directCount(env, march));
         QCOMPARE(categories(week).size(), 7);
         // March 1, 2024 is a Friday: two visits from 6 to 12, one from 12 to 18.
         QCOMPARE(grouped->barSets()[1]->at(4), 2.0);
@@ -282,9 +277,9 @@ private slots:
         QVERIFY(suiteBars);
         QCOMPARE(suiteBars->count(), 1);
         QStringList expectedSuites;
-        for (const QString& row : querySql(
-                 path, QStringLiteral("SELECT TenantSuiteNo FROM VisitorParking WHERE ") + march +
-                           QStringLiteral(" GROUP BY 1 ORDER BY count(*) DESC, 1 LIMIT 10")))
+        for (const QString& row :
+             env.querySql(QStringLiteral("SELECT TenantSuiteNo FROM VisitorParking WHERE ") +
+                          march + QStringLiteral(" GROUP BY 1 ORDER BY count(*) DESC, 1 LIMIT 10")))
             expectedSuites.prepend(row);
         QCOMPARE(categories(suites), expectedSuites);
         QCOMPARE(expectedSuites.last(), QStringLiteral("S11"));
@@ -309,7 +304,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(execSql(env.databasePath(), seed()), QString());
+        QCOMPARE(env.execSql(seed()), QString());
         frmVisitorStatistics form;
         QVERIFY(form.load());
         form.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
@@ -359,7 +354,7 @@ private slots:
         QFETCH(QByteArray, magic);
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(execSql(env.databasePath(), seed()), QString());
+        QCOMPARE(env.execSql(seed()), QString());
         frmVisitorStatistics form;
         QVERIFY(form.load());
         form.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
@@ -398,7 +393,7 @@ private slots:
     {
         sk::test::TestEnv env;
         env.installEmptyDatabase();
-        QCOMPARE(execSql(env.databasePath(), seed()), QString());
+        QCOMPARE(env.execSql(seed()), QString());
         frmVisitorStatistics form;
         QVERIFY(form.load());
         form.setPeriod(QDate(2024, 1, 1), QDate(2024, 12, 31));

@@ -20,7 +20,6 @@
 #include <QPushButton>
 
 using sk::MessageBox;
-using sk::test::execSql;
 using sk::test::openPreviews;
 namespace db = sk::db;
 
@@ -56,7 +55,7 @@ void seed(const sk::test::TestEnv& env, const QDate& end, bool limits = true)
     if (limits)
         sql += "INSERT INTO BuildingSettings VALUES ('VisitorMaxDaysInWindow', '2'), "
                "('VisitorWindowDays', '7'), ('VisitorMaxDaysPerYear', '4');";
-    QCOMPARE(execSql(env.databasePath(), sql), QString());
+    QCOMPARE(env.execSql(sql), QString());
 }
 
 const QString kNearWindow =
@@ -175,15 +174,15 @@ private slots:
 
         sk::test::child<QPushButton>(&add.dialog, "cmdAdd")->click();
         QCOMPARE(add.dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(sk::test::querySql(env.databasePath(),
-                                    "SELECT VisitorParkingDate, VisitorParkingVehPlateNo FROM "
-                                    "VisitorParking ORDER BY RowKey DESC LIMIT 1"),
+        QCOMPARE(env.querySql("SELECT VisitorParkingDate, VisitorParkingVehPlateNo FROM "
+                              "VisitorParking ORDER BY RowKey DESC LIMIT 1"),
                  QStringList{kAsOf.addDays(3).toString(Qt::ISODate) + "|NEAR 1"});
     }
 
     // A data file that cannot be read says so in the notice instead of saying nothing.
     void unreadableFileIsSaidInTheNotice()
     {
+        SK_DATA_FILE_ONLY("the data file removed while the dialog is open");
         sk::test::TestEnv env;
         seed(env, kAsOf);
         AddDialog add;
@@ -217,8 +216,7 @@ private slots:
         sk::test::TestEnv env;
         seed(env, QDate::currentDate());
         // A fifth day of FAR 2, and one tomorrow, not counted as of today.
-        QCOMPARE(execSql(env.databasePath(),
-                         visits(QDate::currentDate(), {{-50, "FAR 2"}, {1, "FAR 2"}})),
+        QCOMPARE(env.execSql(visits(QDate::currentDate(), {{-50, "FAR 2"}, {1, "FAR 2"}})),
                  QString());
         frmVisitorParkingSearch dialog;
         QVERIFY(dialog.load());
@@ -254,9 +252,8 @@ private slots:
         sk::test::TestEnv env;
         seed(env, kAsOf, false);
         if (!settings.isEmpty())
-            QCOMPARE(execSql(env.databasePath(), "INSERT INTO BuildingSettings VALUES " + settings),
-                     QString());
-        QCOMPARE(execSql(env.databasePath(), visits(kAsOf, {{-3, "FAR 2"}}, "Yes")), QString());
+            QCOMPARE(env.execSql("INSERT INTO BuildingSettings VALUES " + settings), QString());
+        QCOMPARE(env.execSql(visits(kAsOf, {{-3, "FAR 2"}}, "Yes")), QString());
         sk::commands::showOverLimitReport(nullptr, kAsOf);
         const QList<MessageBox::Shown> shown = MessageBox::shownMessages();
         if (!message.isEmpty()) {
