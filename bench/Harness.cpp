@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -32,13 +33,14 @@ Stats summarize(std::vector<double> samples)
     s.median = samples.size() % 2 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
     s.min = samples.front();
     s.max = samples.back();
+    s.p95 = samples[size_t(std::ceil(0.95 * double(samples.size()))) - 1];
     return s;
 }
 
 void printResult(const std::string& metric, const std::string& kind, const Stats& stats)
 {
-    std::printf("RESULT %s %s %d %.6f %.6f %.6f\n", metric.c_str(), kind.c_str(), stats.n,
-                stats.median, stats.min, stats.max);
+    std::printf("RESULT %s %s %d %.6f %.6f %.6f %.6f\n", metric.c_str(), kind.c_str(), stats.n,
+                stats.median, stats.min, stats.max, stats.p95);
     std::fflush(stdout);
 }
 
@@ -151,6 +153,7 @@ void parseOutput(const std::string& output, ScenarioResult& into)
             words >> metric >> kind >> s.n >> s.median >> s.min >> s.max;
             if (!words)
                 continue;
+            words >> s.p95; // absent from the lines of earlier builds
             if (!into.figures.count(metric))
                 into.metricsInOrder.push_back(metric);
             Figure& f = into.figures[metric];

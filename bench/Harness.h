@@ -29,6 +29,7 @@ struct Stats {
     double median = 0; // milliseconds
     double min = 0;
     double max = 0;
+    double p95 = 0; // the 95th percentile, nearest rank
 };
 
 Stats summarize(std::vector<double> samples);
@@ -42,7 +43,8 @@ using TimedRun = std::function<double()>;
 void measure(const std::string& metric, const RepeatPolicy& policy, const TimedRun& program,
              const TimedRun& raw = {});
 
-// A RESULT line: "RESULT <metric> <kind> <n> <median> <min> <max>", kind program or raw.
+// A RESULT line: "RESULT <metric> <kind> <n> <median> <min> <max> <p95>", kind program or
+// raw.
 void printResult(const std::string& metric, const std::string& kind, const Stats& stats);
 // A figure that is not a time: "VALUE <metric> <name> <number>".
 void printValue(const std::string& metric, const std::string& name, double value);

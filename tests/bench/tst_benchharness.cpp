@@ -53,13 +53,36 @@ private slots:
         QCOMPARE(summarize({}).n, 0);
     }
 
+    // Nearest rank: the smallest sample with at least 95% of the samples at or below it.
+    void percentile95_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("p95");
+        QTest::newRow("one sample") << 1 << 1.0;
+        QTest::newRow("19: the last") << 19 << 19.0;
+        QTest::newRow("20: the 19th") << 20 << 19.0;
+        QTest::newRow("21: the 20th") << 21 << 20.0;
+        QTest::newRow("100: the 95th") << 100 << 95.0;
+        QTest::newRow("200: the 190th") << 200 << 190.0;
+    }
+
+    void percentile95()
+    {
+        QFETCH(int, count);
+        QFETCH(double, p95);
+        std::vector<double> samples;
+        for (int i = count; i >= 1; --i) // unsorted on purpose
+            samples.push_back(double(i));
+        QCOMPARE(summarize(samples).p95, p95);
+    }
+
     void scenarioOutputIsRead()
     {
         ScenarioResult r;
         parseOutput("noise from the toolkit\n"
                     "RESULT b.second program 3 2.5 2.0 3.0\n"
                     "RESULT a.first program 11 1.25 1.0 9.0\n"
-                    "RESULT a.first raw 11 0.5 0.4 0.9\n"
+                    "RESULT a.first raw 11 0.5 0.4 0.9 0.85\n"
                     "RESULT broken program x\n"
                     "VALUE a.first rows 40000\n",
                     r);
@@ -68,6 +91,8 @@ private slots:
         QCOMPARE(r.figures.at("a.first").program.median, 1.25);
         QVERIFY(r.figures.at("a.first").raw.has_value());
         QCOMPARE(r.figures.at("a.first").raw->median, 0.5);
+        QCOMPARE(r.figures.at("a.first").raw->p95, 0.85);
+        QCOMPARE(r.figures.at("a.first").program.p95, 0.0); // a line without one
         QVERIFY(!r.figures.at("b.second").raw.has_value());
         QCOMPARE(r.values.at("a.first/rows"), 40000.0);
         QVERIFY(!r.figures.count("broken"));
