@@ -8,6 +8,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 
 namespace sk {
 
@@ -54,6 +56,16 @@ QString messageOf(const char* text)
 }
 
 void ignoreNotice(void*, const char*) {}
+
+std::atomic<quint64> roundTripsSent{0};
+
+// Whether a statement only reads, so that sending it twice cannot store anything twice.
+bool onlyReads(QByteArrayView sql)
+{
+    const QByteArrayView text = sql.trimmed();
+    return text.size() > 6 && text.first(6).compare("SELECT", Qt::CaseInsensitive) == 0 &&
+           !std::isalnum(static_cast<unsigned char>(text[6])) && text[6] != '_';
+}
 
 // A result freed when it goes out of scope.
 struct Result {
@@ -166,6 +178,7 @@ void PgConnection::open()
     }
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     m_conn = conn;
+    ++m_generation;
     try {
         checkSchema();
     } catch (...) {
@@ -207,12 +220,53 @@ void PgConnection::close()
         PQfinish(m_conn); // the server undoes whatever transaction was open
     m_conn = nullptr;
     m_savepoints = 0;
+    m_unverified = false;
+    m_snapshot = 0;
+}
+
+quint64 PgConnection::roundTrips()
+{
+    return roundTripsSent.load(std::memory_order_relaxed);
+}
+
+void PgConnection::countRoundTrip()
+{
+    roundTripsSent.fetch_add(1, std::memory_order_relaxed);
+}
+
+quint64 PgConnection::readSnapshot() const
+{
+    return inTransaction() ? m_snapshot : 0;
+}
+
+pg_result* PgConnection::roundTrip(bool retrySafe, const std::function<pg_result*(pg_conn*)>& send)
+{
+    if (m_unverified && !retrySafe) {
+        m_unverified = false;
+        if (!answers())
+            open(); // fails as any opening does when the server is not there
+    }
+    pg_conn* conn = handle();
+    countRoundTrip();
+    pg_result* result = send(conn);
+    if (m_unverified) {
+        m_unverified = false;
+        // Gone before this statement: a read or a BEGIN left nothing behind to repeat.
+        if (PQstatus(conn) != CONNECTION_OK) {
+            PQclear(result);
+            open();
+            countRoundTrip();
+            result = send(handle());
+        }
+    }
+    return result;
 }
 
 bool PgConnection::answers()
 {
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         return false;
+    countRoundTrip();
     const Result empty(PQexec(m_conn, ""));
     if (PQresultStatus(empty.r) == PGRES_EMPTY_QUERY)
         return true;
@@ -359,9 +413,10 @@ void PgQuery::execute()
     std::vector<const char*> values(m_values.size());
     for (size_t i = 0; i < m_values.size(); ++i)
         values[i] = m_null[i] ? nullptr : m_values[i].constData();
-    PGconn* conn = m_connection.handle();
-    m_result = PQexecParams(conn, m_sql.constData(), int(values.size()), nullptr, values.data(),
+    m_result = m_connection.roundTrip(onlyReads(m_sql), [&](PGconn* conn) {
+        return PQexecParams(conn, m_sql.constData(), int(values.size()), nullptr, values.data(),
                             nullptr, nullptr, 0);
+    });
     const ExecStatusType status = PQresultStatus(m_result);
     if (!m_result || (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)) {
         const DbError failure = m_connection.error(m_result);
@@ -454,7 +509,9 @@ namespace {
 // A control statement (BEGIN, COMMIT, ...): its command tag, or the error.
 QByteArray control(PgConnection& connection, const QString& sql)
 {
-    Result result(PQexec(connection.handle(), sql.toUtf8().constData()));
+    const QByteArray text = sql.toUtf8();
+    Result result(connection.roundTrip(
+        text.startsWith("BEGIN"), [&](PGconn* conn) { return PQexec(conn, text.constData()); }));
     if (!result.ok())
         throw connection.error(result.r);
     return QByteArray(PQcmdStatus(result.r));
@@ -467,12 +524,14 @@ PgReadTransaction::PgReadTransaction(PgConnection& connection) : m_connection(co
         return;
     control(connection, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     m_began = true;
+    connection.m_snapshot = ++connection.m_lastSnapshot;
 }
 
 PgReadTransaction::~PgReadTransaction()
 {
     if (!m_began || !m_connection.isOpen())
         return;
+    m_connection.m_snapshot = 0;
     try {
         control(m_connection, QStringLiteral("COMMIT"));
     } catch (const DbError&) {

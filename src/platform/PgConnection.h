@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,6 +66,17 @@ public:
     // Whether the server still answers on this connection (one round trip); one that does
     // not is closed.
     bool answers();
+    // A connection kept at rest since its last use may have been ended by the server
+    // meanwhile. Rather than a round trip to ask at every opening, its first statement tells:
+    // a read or a BEGIN that finds it gone is sent again once on a fresh connection; anything
+    // else (a write may have reached the server before the connection broke) is preceded by
+    // the question instead, and never sent twice.
+    void setUnverified() { m_unverified = true; }
+    // Counts every connection made: whatever was learnt on an earlier one (table
+    // descriptions, prepared statements) is for that one only.
+    quint64 generation() const { return m_generation; }
+    // The statements sent to any server by this process so far, each a round trip.
+    static quint64 roundTrips();
 
     // Runs one statement with its parameters bound as texts ($1, $2, ...); throws DbError.
     void execute(const QString& sql, const QStringList& parameters = {});
@@ -79,14 +91,31 @@ public:
     // The error for a failed call on this connection; `result` may be null.
     DbError error(const pg_result* result) const;
 
+    // Sends `send` (one statement) and returns its result, which the caller frees; null
+    // only when the client library could not even make one. Where the statement is
+    // the first on an unverified connection it may be sent again on a fresh connection (see
+    // setUnverified()); `retrySafe` says whether it writes nothing.
+    pg_result* roundTrip(bool retrySafe, const std::function<pg_result*(pg_conn*)>& send);
+
+    // While a read transaction begun by PgReadTransaction is open, a number telling it from
+    // every other one on this connection; 0 otherwise. Answers read in one snapshot hold
+    // for the whole of it.
+    quint64 readSnapshot() const;
+
 private:
     friend class PgWriteTransaction;
+    friend class PgReadTransaction;
     void checkSchema();
+    static void countRoundTrip();
 
     QString m_uri;
     QList<RequiredTable> m_required;
     pg_conn* m_conn = nullptr;
     int m_savepoints = 0; // nested write transactions open
+    bool m_unverified = false;
+    quint64 m_generation = 0;
+    quint64 m_snapshot = 0;     // the open read transaction's, or 0
+    quint64 m_lastSnapshot = 0; // the last one given out
 };
 
 // One statement on an open server connection, as Query is on a data file: values bound by
@@ -148,6 +177,9 @@ public:
     ~PgReadTransaction();
     PgReadTransaction(const PgReadTransaction&) = delete;
     PgReadTransaction& operator=(const PgReadTransaction&) = delete;
+
+    // Whether this one began the transaction, rather than joining one already open.
+    bool began() const { return m_began; }
 
 private:
     PgConnection& m_connection;
