@@ -221,6 +221,7 @@ void PgConnection::close()
     m_conn = nullptr;
     m_savepoints = 0;
     m_unverified = false;
+    m_beginPending = false;
     m_snapshot = 0;
 }
 
@@ -239,24 +240,98 @@ quint64 PgConnection::readSnapshot() const
     return inTransaction() ? m_snapshot : 0;
 }
 
-pg_result* PgConnection::roundTrip(bool retrySafe, const std::function<pg_result*(pg_conn*)>& send)
+namespace {
+
+const char* const kBeginReading = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+
+// The last result of the statement just sent, as PQexec gives it.
+PGresult* lastResult(PGconn* conn)
 {
+    PGresult* last = nullptr;
+    while (PGresult* next = PQgetResult(conn)) {
+        PQclear(last);
+        last = next;
+    }
+    return last;
+}
+
+} // namespace
+
+pg_result* PgConnection::exchange(const std::function<int(pg_conn*)>& send)
+{
+    PGconn* conn = m_conn;
+    if (!m_beginPending)
+        return send(conn) ? lastResult(conn) : nullptr;
+    // The reading's BEGIN goes with its first statement, in one round trip.
+    m_beginPending = false;
+    if (!PQenterPipelineMode(conn))
+        return nullptr;
+    const bool sent =
+        PQsendQueryParams(conn, kBeginReading, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+        send(conn) && PQpipelineSync(conn);
+    if (!sent) {
+        close(); // half sent, or not at all: nothing more can be said on this connection
+        return nullptr;
+    }
+    PGresult* began = nullptr;
+    PGresult* result = nullptr;
+    // Each statement's results end with a null; the synchronization's result ends them all.
+    for (int ended = 0; ended < 2;) {
+        PGresult* next = PQgetResult(conn);
+        if (!next) {
+            if (PQstatus(conn) != CONNECTION_OK)
+                break;
+            ++ended;
+            continue;
+        }
+        PGresult*& kept = ended == 0 ? began : result;
+        PQclear(kept);
+        kept = next;
+    }
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult* synced = PQgetResult(conn);
+        const bool atSync = PQresultStatus(synced) == PGRES_PIPELINE_SYNC;
+        PQclear(synced);
+        if (!atSync || !PQexitPipelineMode(conn)) {
+            // Out of step with the server: nothing more can be said on this connection.
+            PQclear(began);
+            PQclear(result);
+            close();
+            return nullptr;
+        }
+    }
+    if (began && PQresultStatus(began) != PGRES_COMMAND_OK) {
+        PQclear(result);
+        return began;
+    }
+    PQclear(began);
+    return result;
+}
+
+pg_result* PgConnection::roundTrip(bool retrySafe, const std::function<int(pg_conn*)>& send)
+{
+    handle(); // a closed connection fails here
+    // A statement of a reading writes nothing: the server refuses any write in it.
+    retrySafe = retrySafe || m_beginPending;
     if (m_unverified && !retrySafe) {
         m_unverified = false;
         if (!answers())
             open(); // fails as any opening does when the server is not there
     }
-    pg_conn* conn = handle();
     countRoundTrip();
-    pg_result* result = send(conn);
+    const bool beginPending = m_beginPending;
+    pg_result* result = exchange(send);
     if (m_unverified) {
         m_unverified = false;
         // Gone before this statement: a read or a BEGIN left nothing behind to repeat.
-        if (PQstatus(conn) != CONNECTION_OK) {
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
             PQclear(result);
+            const quint64 snapshot = m_snapshot;
             open();
+            m_beginPending = beginPending;
+            m_snapshot = snapshot;
             countRoundTrip();
-            result = send(handle());
+            result = exchange(send);
         }
     }
     return result;
@@ -283,8 +358,8 @@ pg_conn* PgConnection::handle() const
 
 bool PgConnection::inTransaction() const
 {
-    return m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE &&
-           PQtransactionStatus(m_conn) != PQTRANS_UNKNOWN;
+    return m_conn && (m_beginPending || (PQtransactionStatus(m_conn) != PQTRANS_IDLE &&
+                                         PQtransactionStatus(m_conn) != PQTRANS_UNKNOWN));
 }
 
 DbError PgConnection::error(const pg_result* result) const
@@ -414,8 +489,8 @@ void PgQuery::execute()
     for (size_t i = 0; i < m_values.size(); ++i)
         values[i] = m_null[i] ? nullptr : m_values[i].constData();
     m_result = m_connection.roundTrip(onlyReads(m_sql), [&](PGconn* conn) {
-        return PQexecParams(conn, m_sql.constData(), int(values.size()), nullptr, values.data(),
-                            nullptr, nullptr, 0);
+        return PQsendQueryParams(conn, m_sql.constData(), int(values.size()), nullptr,
+                                 values.data(), nullptr, nullptr, 0);
     });
     const ExecStatusType status = PQresultStatus(m_result);
     if (!m_result || (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)) {
@@ -510,8 +585,9 @@ namespace {
 QByteArray control(PgConnection& connection, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
-    Result result(connection.roundTrip(
-        text.startsWith("BEGIN"), [&](PGconn* conn) { return PQexec(conn, text.constData()); }));
+    Result result(connection.roundTrip(text.startsWith("BEGIN"), [&](PGconn* conn) {
+        return PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }));
     if (!result.ok())
         throw connection.error(result.r);
     return QByteArray(PQcmdStatus(result.r));
@@ -522,7 +598,9 @@ PgReadTransaction::PgReadTransaction(PgConnection& connection) : m_connection(co
 {
     if (connection.inTransaction())
         return;
-    control(connection, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    connection.handle(); // a closed connection fails here
+    // Sent with its first statement; a reading that reads nothing costs no round trip.
+    connection.m_beginPending = true;
     m_began = true;
     connection.m_snapshot = ++connection.m_lastSnapshot;
 }
@@ -532,6 +610,10 @@ PgReadTransaction::~PgReadTransaction()
     if (!m_began || !m_connection.isOpen())
         return;
     m_connection.m_snapshot = 0;
+    if (m_connection.m_beginPending) {
+        m_connection.m_beginPending = false;
+        return;
+    }
     try {
         control(m_connection, QStringLiteral("COMMIT"));
     } catch (const DbError&) {

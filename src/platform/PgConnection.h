@@ -91,11 +91,11 @@ public:
     // The error for a failed call on this connection; `result` may be null.
     DbError error(const pg_result* result) const;
 
-    // Sends `send` (one statement) and returns its result, which the caller frees; null
-    // only when the client library could not even make one. Where the statement is
-    // the first on an unverified connection it may be sent again on a fresh connection (see
-    // setUnverified()); `retrySafe` says whether it writes nothing.
-    pg_result* roundTrip(bool retrySafe, const std::function<pg_result*(pg_conn*)>& send);
+    // One statement, which `send` sends (PQsendQueryParams), saying whether it could; the
+    // result for the caller to free, null when there is none. A reading's BEGIN goes with
+    // it. The first statement on an unverified connection may be sent again on a fresh one
+    // (see setUnverified()); `retrySafe` says whether it writes nothing.
+    pg_result* roundTrip(bool retrySafe, const std::function<int(pg_conn*)>& send);
 
     // While a read transaction begun by PgReadTransaction is open, a number telling it from
     // every other one on this connection; 0 otherwise. Answers read in one snapshot hold
@@ -107,12 +107,14 @@ private:
     friend class PgReadTransaction;
     void checkSchema();
     static void countRoundTrip();
+    pg_result* exchange(const std::function<int(pg_conn*)>& send);
 
     QString m_uri;
     QList<RequiredTable> m_required;
     pg_conn* m_conn = nullptr;
     int m_savepoints = 0; // nested write transactions open
     bool m_unverified = false;
+    bool m_beginPending = false; // a reading begun, to be sent with its first statement
     quint64 m_generation = 0;
     quint64 m_snapshot = 0;     // the open read transaction's, or 0
     quint64 m_lastSnapshot = 0; // the last one given out

@@ -1080,9 +1080,11 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<quint64>("most");
-        QTest::newRow("tenant search") << "search" << quint64(3); // BEGIN, one SELECT, COMMIT
-        QTest::newRow("first tenant shown") << "first" << quint64(3);
-        QTest::newRow("search missing") << "miss" << quint64(3);
+        // The reading's BEGIN with its one SELECT, then COMMIT.
+        QTest::newRow("tenant search") << "search" << quint64(2);
+        QTest::newRow("first tenant shown") << "first" << quint64(2);
+        QTest::newRow("search missing") << "miss" << quint64(2);
+        QTest::newRow("a reading that reads nothing") << "nothing" << quint64(0);
         QTest::newRow("last tenant") << "last" << quint64(2);
         QTest::newRow("a found tenant saved") << "save" << quint64(3);
     }
@@ -1098,7 +1100,9 @@ private slots:
             names.append(QStringLiteral("N%1").arg(i, 2, 10, QChar(u'0')));
         auto connection = withTenants(env, names);
         const quint64 before = sk::PgConnection::roundTrips();
-        if (action == "search" || action == "first" || action == "miss") {
+        if (action == "nothing") {
+            sk::ReadTransaction reading(connection);
+        } else if (action == "search" || action == "first" || action == "miss") {
             sk::ReadTransaction reading(connection);
             auto rs = openOn(connection, kByLastName);
             if (action == "miss") {
