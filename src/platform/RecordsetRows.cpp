@@ -153,10 +153,12 @@ RecordsetRows::Found RecordsetRows::placed(Query& statement)
     found.anyRow = statement.int64(2) != 0;
     if (!statement.isNull(3))
         found.position = int(statement.int64(3));
-    found.count = int(statement.int64(4));
-    if (const quint64 snapshot = m_connection->readSnapshot()) {
-        m_count = *found.count;
-        m_countSnapshot = snapshot;
+    if (!statement.isNull(4)) {
+        found.count = int(statement.int64(4));
+        if (const quint64 snapshot = m_connection->readSnapshot()) {
+            m_count = *found.count;
+            m_countSnapshot = snapshot;
+        }
     }
     if (found.key) {
         for (int c = 5; c < statement.columns(); ++c)

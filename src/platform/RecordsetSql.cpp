@@ -169,7 +169,8 @@ QString RecordsetSql::placed(const QString& chosen, bool withPosition) const
     return QStringLiteral("WITH sk_bound AS (SELECT coalesce(CAST(%1 AS bigint), "
                           "(SELECT max(%2) FROM %3), 0) AS sk_last),\n"
                           "sk_chosen AS (SELECT %2 AS sk_key FROM %3 WHERE %4 LIMIT 1)\n"
-                          "SELECT %5, %6, EXISTS (SELECT 1 FROM %3 WHERE %7), (%8), (%9), %10\n"
+                          "SELECT %5, %6, EXISTS (SELECT 1 FROM %3 WHERE %7), (%8),\n"
+                          "CASE WHEN %6 IS NOT NULL THEN (%9) END, %10\n"
                           "FROM (SELECT 1) AS sk_one LEFT JOIN %3 ON %3.%2 = %6")
         .arg(lastKeyParameter(), rowKey, m_table, chosen, bound, key, rows(bound),
              withPosition ? position(bound, key) : QStringLiteral("NULL"), count(bound), m_fields);

@@ -63,7 +63,8 @@ public:
     // passes `match` (or the first or last row) together with what showing it takes, in one
     // row: the last key (parameter 1 when bound, else the table's greatest), the row's key
     // (or null), whether there is any row, its position (null unless `withPosition`), the
-    // count, then its fields.
+    // count (null when no row was found: a search that misses counts nothing), then its
+    // fields.
     QString placedFirstMatch(const CaselessMatch& match, bool withPosition) const;
     QString placedEndKey(bool last) const;
     // A row whose key is parameter 1, if it exists and passes the filter and `match`.
