@@ -132,6 +132,14 @@ std::optional<qint64> RecordsetRows::endKey(bool last)
     return std::nullopt;
 }
 
+void RecordsetRows::keepCount(int count)
+{
+    if (const quint64 snapshot = m_connection->readSnapshot()) {
+        m_count = count;
+        m_countSnapshot = snapshot;
+    }
+}
+
 bool RecordsetRows::placesInOne() const
 {
     return !m_listed && m_added.empty() && m_connection->onServer();
@@ -151,17 +159,12 @@ RecordsetRows::Found RecordsetRows::placed(Query& statement)
     if (!statement.isNull(1))
         found.key = statement.int64(1);
     found.anyRow = statement.int64(2) != 0;
-    if (!statement.isNull(3))
-        found.position = int(statement.int64(3));
-    if (!statement.isNull(4)) {
-        found.count = int(statement.int64(4));
-        if (const quint64 snapshot = m_connection->readSnapshot()) {
-            m_count = *found.count;
-            m_countSnapshot = snapshot;
-        }
+    if (!statement.isNull(3)) {
+        found.count = int(statement.int64(3));
+        keepCount(*found.count);
     }
     if (found.key) {
-        for (int c = 5; c < statement.columns(); ++c)
+        for (int c = 4; c < statement.columns(); ++c)
             found.fields.push_back(statement.isNull(c) ? std::nullopt
                                                        : std::optional(statement.text(c)));
     }
@@ -242,18 +245,22 @@ std::optional<int> RecordsetRows::unlistedPosition(qint64 key)
     settle();
     if (key > *m_lastKey || !m_countedPositions)
         return std::nullopt;
-    Query count = prepare(m_sql.position());
+    // On a server the count comes along: whoever shows a position shows the count beside it.
+    const bool withCount = m_connection->onServer();
+    Query count = prepare(withCount ? m_sql.positionAndCount() : m_sql.position());
     bindRows(count);
     count.bind(m_sql.freeParameter(), key);
-    if (!count.next())
+    if (!count.next() || count.isNull(0))
         return std::nullopt;
+    if (withCount)
+        keepCount(int(count.int64(1)));
     return int(count.int64(0));
 }
 
 RecordsetRows::Found RecordsetRows::firstMatch(const CaselessMatch& match)
 {
     if (placesInOne()) {
-        Query statement = prepare(m_sql.placedFirstMatch(match, m_countedPositions));
+        Query statement = prepare(m_sql.placedFirstMatch(match));
         bindValues(statement, match.values, m_sql.freeParameter());
         return placed(statement);
     }

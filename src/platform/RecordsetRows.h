@@ -79,6 +79,8 @@ private:
     bool placesInOne() const;
     Found placed(Query& statement);
     void forgetCount() { m_countSnapshot = 0; }
+    // A count read now holds while the server's read transaction does.
+    void keepCount(int count);
     int unlistedCount();
     std::optional<int> unlistedPosition(qint64 key);
     void unlist();

@@ -160,7 +160,7 @@ QString RecordsetSql::position(const QString& bound, const QString& key) const
         .arg(m_table, value, m_dialect.byKeyOnly(m_table), rowKey, bound, equalBefore, fromRow);
 }
 
-QString RecordsetSql::placed(const QString& chosen, bool withPosition) const
+QString RecordsetSql::placed(const QString& chosen, bool counted) const
 {
     // Named so as to clash with no field of the table.
     const QString bound = QStringLiteral("(SELECT sk_last FROM sk_bound)");
@@ -169,26 +169,32 @@ QString RecordsetSql::placed(const QString& chosen, bool withPosition) const
     return QStringLiteral("WITH sk_bound AS (SELECT coalesce(CAST(%1 AS bigint), "
                           "(SELECT max(%2) FROM %3), 0) AS sk_last),\n"
                           "sk_chosen AS (SELECT %2 AS sk_key FROM %3 WHERE %4 LIMIT 1)\n"
-                          "SELECT %5, %6, EXISTS (SELECT 1 FROM %3 WHERE %7), (%8),\n"
-                          "CASE WHEN %6 IS NOT NULL THEN (%9) END, %10\n"
+                          "SELECT %5, %6, EXISTS (SELECT 1 FROM %3 WHERE %7),\n"
+                          "CASE WHEN %6 IS NOT NULL THEN (%8) END, %9\n"
                           "FROM (SELECT 1) AS sk_one LEFT JOIN %3 ON %3.%2 = %6")
         .arg(lastKeyParameter(), rowKey, m_table, chosen, bound, key, rows(bound),
-             withPosition ? position(bound, key) : QStringLiteral("NULL"), count(bound), m_fields);
+             counted ? count(bound) : QStringLiteral("NULL"), m_fields);
 }
 
-QString RecordsetSql::placedFirstMatch(const CaselessMatch& match, bool withPosition) const
+QString RecordsetSql::placedFirstMatch(const CaselessMatch& match) const
 {
+    // Not counted: a find often only asks whether there is a match.
     const QString bound = QStringLiteral("(SELECT sk_last FROM sk_bound)");
     return placed(QStringLiteral("%1 AND %2%3")
                       .arg(rows(bound), m_dialect.condition(match, freeParameter()), order(false)),
-                  withPosition);
+                  false);
 }
 
 QString RecordsetSql::placedEndKey(bool last) const
 {
-    // The first row's place is 0 and the last one's the count less one: nothing to count.
+    // The last row's position is the count less one.
     const QString bound = QStringLiteral("(SELECT sk_last FROM sk_bound)");
-    return placed(rows(bound) + order(last), false);
+    return placed(rows(bound) + order(last), true);
+}
+
+QString RecordsetSql::positionAndCount() const
+{
+    return QStringLiteral("SELECT (%1), (%2)").arg(position(), count());
 }
 
 QString RecordsetSql::rowPasses(const CaselessMatch* match) const

@@ -60,13 +60,14 @@ public:
     // exact where the order field holds a value in every row.
     QString position() const;
     // For a server, where every statement is a round trip: the first row in order that
-    // passes `match` (or the first or last row) together with what showing it takes, in one
+    // passes `match` (or the first or last row) with what else showing it takes, in one
     // row: the last key (parameter 1 when bound, else the table's greatest), the row's key
-    // (or null), whether there is any row, its position (null unless `withPosition`), the
-    // count (null when no row was found: a search that misses counts nothing), then its
-    // fields.
-    QString placedFirstMatch(const CaselessMatch& match, bool withPosition) const;
+    // (or null), whether there is any row, the count (the end rows only, and only when there
+    // is a row), then its fields.
+    QString placedFirstMatch(const CaselessMatch& match) const;
     QString placedEndKey(bool last) const;
+    // position() and count() in one row.
+    QString positionAndCount() const;
     // A row whose key is parameter 1, if it exists and passes the filter and `match`.
     QString rowPasses(const CaselessMatch* match) const;
     // The keys of every row of the table that passes `match`, its values from parameter 1.
@@ -89,7 +90,7 @@ private:
     QString rows(const QString& bound) const;
     QString count(const QString& bound) const;
     QString position(const QString& bound, const QString& key) const;
-    QString placed(const QString& chosen, bool withPosition) const;
+    QString placed(const QString& chosen, bool counted) const;
     QString order(bool descending) const;
     QString quotedList(const QStringList& fields) const;
     QString keyAndUnchanged(int keyParameter, const QStringList& unchanged) const;
