@@ -59,6 +59,24 @@ void ignoreNotice(void*, const char*) {}
 
 std::atomic<quint64> roundTripsSent{0};
 
+// How many statements a connection keeps named: the program's own texts are fewer.
+constexpr qsizetype kMostPrepared = 200;
+
+// Whether a statement is one the server keeps named: a query or a change of rows (another
+// kind, such as a table's creation, is not run often enough to gain from it).
+bool preparable(QByteArrayView sql)
+{
+    const QByteArrayView text = sql.trimmed();
+    for (const char* keyword : {"SELECT", "WITH", "INSERT", "UPDATE", "DELETE"}) {
+        const QByteArrayView word(keyword);
+        if (text.size() > word.size() &&
+            text.first(word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
+            !std::isalnum(static_cast<unsigned char>(text[word.size()])))
+            return true;
+    }
+    return false;
+}
+
 // Whether a statement only reads, so that sending it twice cannot store anything twice.
 bool onlyReads(QByteArrayView sql)
 {
@@ -223,6 +241,7 @@ void PgConnection::close()
     m_unverified = false;
     m_beginPending = false;
     m_snapshot = 0;
+    m_prepared.clear(); // the server forgets them with the connection
 }
 
 quint64 PgConnection::roundTrips()
@@ -257,26 +276,52 @@ PGresult* lastResult(PGconn* conn)
 
 } // namespace
 
-pg_result* PgConnection::exchange(const std::function<int(pg_conn*)>& send)
+pg_result* PgConnection::exchange(const QByteArray& sql, const std::vector<const char*>& values,
+                                  bool preparable)
 {
     PGconn* conn = m_conn;
-    if (!m_beginPending)
-        return send(conn) ? lastResult(conn) : nullptr;
-    // The reading's BEGIN goes with its first statement, in one round trip.
+    const int count = int(values.size());
+    // Named once per connection, so that the server parses and plans it no more than it
+    // must; past a bound, the rest go unnamed (as every statement did before).
+    QByteArray name;
+    bool fresh = false;
+    if (preparable) {
+        if (const auto it = m_prepared.constFind(sql); it != m_prepared.cend()) {
+            name = *it;
+        } else if (m_prepared.size() < kMostPrepared) {
+            name = "sk_" + QByteArray::number(++m_preparedNames);
+            fresh = true;
+        }
+    }
+    auto send = [&] {
+        return name.isEmpty() ? PQsendQueryParams(conn, sql.constData(), count, nullptr,
+                                                  values.data(), nullptr, nullptr, 0)
+                              : PQsendQueryPrepared(conn, name.constData(), count, values.data(),
+                                                    nullptr, nullptr, 0);
+    };
+    const bool begin = m_beginPending;
     m_beginPending = false;
-    if (!PQenterPipelineMode(conn))
-        return nullptr;
+    if (!begin && !fresh)
+        return send() ? lastResult(conn) : nullptr;
+
+    // A reading's BEGIN and a first preparation go with the statement, in one round trip.
+    const int prepareAt = begin ? 1 : 0;
+    const int queued = prepareAt + (fresh ? 1 : 0) + 1;
     const bool sent =
-        PQsendQueryParams(conn, kBeginReading, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-        send(conn) && PQpipelineSync(conn);
+        PQenterPipelineMode(conn) &&
+        (!begin ||
+         PQsendQueryParams(conn, kBeginReading, 0, nullptr, nullptr, nullptr, nullptr, 0)) &&
+        (!fresh || PQsendPrepare(conn, name.constData(), sql.constData(), count, nullptr)) &&
+        send() && PQpipelineSync(conn);
     if (!sent) {
         close(); // half sent, or not at all: nothing more can be said on this connection
         return nullptr;
     }
-    PGresult* began = nullptr;
+    PGresult* failed = nullptr; // the first failure, which any later one follows from
     PGresult* result = nullptr;
+    bool prepared = false;
     // Each statement's results end with a null; the synchronization's result ends them all.
-    for (int ended = 0; ended < 2;) {
+    for (int ended = 0; ended < queued;) {
         PGresult* next = PQgetResult(conn);
         if (!next) {
             if (PQstatus(conn) != CONNECTION_OK)
@@ -284,9 +329,18 @@ pg_result* PgConnection::exchange(const std::function<int(pg_conn*)>& send)
             ++ended;
             continue;
         }
-        PGresult*& kept = ended == 0 ? began : result;
-        PQclear(kept);
-        kept = next;
+        const ExecStatusType status = PQresultStatus(next);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (fresh && ended == prepareAt)
+            prepared = ok;
+        if (!ok && !failed) {
+            failed = next;
+        } else if (ended == queued - 1 && ok) {
+            PQclear(result);
+            result = next;
+        } else {
+            PQclear(next);
+        }
     }
     if (PQstatus(conn) == CONNECTION_OK) {
         PGresult* synced = PQgetResult(conn);
@@ -294,21 +348,23 @@ pg_result* PgConnection::exchange(const std::function<int(pg_conn*)>& send)
         PQclear(synced);
         if (!atSync || !PQexitPipelineMode(conn)) {
             // Out of step with the server: nothing more can be said on this connection.
-            PQclear(began);
+            PQclear(failed);
             PQclear(result);
             close();
             return nullptr;
         }
     }
-    if (began && PQresultStatus(began) != PGRES_COMMAND_OK) {
+    if (prepared)
+        m_prepared.insert(sql, name);
+    if (failed) {
         PQclear(result);
-        return began;
+        return failed;
     }
-    PQclear(began);
     return result;
 }
 
-pg_result* PgConnection::roundTrip(bool retrySafe, const std::function<int(pg_conn*)>& send)
+pg_result* PgConnection::roundTrip(const QByteArray& sql, const std::vector<const char*>& values,
+                                   bool retrySafe, bool preparable)
 {
     handle(); // a closed connection fails here
     // A statement of a reading writes nothing: the server refuses any write in it.
@@ -320,8 +376,9 @@ pg_result* PgConnection::roundTrip(bool retrySafe, const std::function<int(pg_co
     }
     countRoundTrip();
     const bool beginPending = m_beginPending;
-    pg_result* result = exchange(send);
-    if (m_unverified) {
+    const bool unverified = m_unverified; // a failed exchange may close the connection
+    pg_result* result = exchange(sql, values, preparable);
+    if (unverified) {
         m_unverified = false;
         // Gone before this statement: a read or a BEGIN left nothing behind to repeat.
         if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
@@ -331,8 +388,17 @@ pg_result* PgConnection::roundTrip(bool retrySafe, const std::function<int(pg_co
             m_beginPending = beginPending;
             m_snapshot = snapshot;
             countRoundTrip();
-            result = exchange(send);
+            result = exchange(sql, values, preparable);
         }
+    }
+    // A table changed since the statement was named may give rows of another shape, which
+    // the server refuses to run under the old name: named afresh, and, outside a
+    // transaction (where the refusal has undone nothing), sent again.
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && QByteArrayView(state) == "0A000" && m_prepared.remove(sql) && !inTransaction()) {
+        PQclear(result);
+        countRoundTrip();
+        result = exchange(sql, values, preparable);
     }
     return result;
 }
@@ -488,10 +554,7 @@ void PgQuery::execute()
     std::vector<const char*> values(m_values.size());
     for (size_t i = 0; i < m_values.size(); ++i)
         values[i] = m_null[i] ? nullptr : m_values[i].constData();
-    m_result = m_connection.roundTrip(onlyReads(m_sql), [&](PGconn* conn) {
-        return PQsendQueryParams(conn, m_sql.constData(), int(values.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0);
-    });
+    m_result = m_connection.roundTrip(m_sql, values, onlyReads(m_sql), preparable(m_sql));
     const ExecStatusType status = PQresultStatus(m_result);
     if (!m_result || (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)) {
         const DbError failure = m_connection.error(m_result);
@@ -585,9 +648,7 @@ namespace {
 QByteArray control(PgConnection& connection, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
-    Result result(connection.roundTrip(text.startsWith("BEGIN"), [&](PGconn* conn) {
-        return PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    }));
+    Result result(connection.roundTrip(text, {}, text.startsWith("BEGIN"), false));
     if (!result.ok())
         throw connection.error(result.r);
     return QByteArray(PQcmdStatus(result.r));

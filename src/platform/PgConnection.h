@@ -5,11 +5,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -91,11 +91,13 @@ public:
     // The error for a failed call on this connection; `result` may be null.
     DbError error(const pg_result* result) const;
 
-    // One statement, which `send` sends (PQsendQueryParams), saying whether it could; the
-    // result for the caller to free, null when there is none. A reading's BEGIN goes with
-    // it. The first statement on an unverified connection may be sent again on a fresh one
-    // (see setUnverified()); `retrySafe` says whether it writes nothing.
-    pg_result* roundTrip(bool retrySafe, const std::function<int(pg_conn*)>& send);
+    // One statement with its parameters' values (null for NULL) as the server's result, for
+    // the caller to free; null when there is none. A reading's BEGIN goes with it, and a
+    // `preparable` one is named by the server at its first sending on this connection and
+    // sent by name after that. The first statement on an unverified connection may be sent
+    // again on a fresh one (see setUnverified()); `retrySafe` says whether it writes nothing.
+    pg_result* roundTrip(const QByteArray& sql, const std::vector<const char*>& values,
+                         bool retrySafe, bool preparable);
 
     // While a read transaction begun by PgReadTransaction is open, a number telling it from
     // every other one on this connection; 0 otherwise. Answers read in one snapshot hold
@@ -107,7 +109,8 @@ private:
     friend class PgReadTransaction;
     void checkSchema();
     static void countRoundTrip();
-    pg_result* exchange(const std::function<int(pg_conn*)>& send);
+    pg_result* exchange(const QByteArray& sql, const std::vector<const char*>& values,
+                        bool preparable);
 
     QString m_uri;
     QList<RequiredTable> m_required;
@@ -115,6 +118,8 @@ private:
     int m_savepoints = 0; // nested write transactions open
     bool m_unverified = false;
     bool m_beginPending = false; // a reading begun, to be sent with its first statement
+    QHash<QByteArray, QByteArray> m_prepared; // the statements named on this connection
+    quint64 m_preparedNames = 0;
     quint64 m_generation = 0;
     quint64 m_snapshot = 0;     // the open read transaction's, or 0
     quint64 m_lastSnapshot = 0; // the last one given out
