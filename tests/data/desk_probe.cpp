@@ -31,7 +31,7 @@ namespace db = sk::db;
 namespace {
 
 QTextStream out(stdout);
-constexpr long kFileBusy = 5; // also when opening, where it reads as a file not found
+constexpr long kFileBusy = 5; // SQLite's code, at the opening as at any statement
 
 void logVisit(const QString& plate)
 {
@@ -97,9 +97,9 @@ int main(int argc, char** argv)
         } catch (const sk::DbError& error) {
             db::CloseDatabase();
             // A data file kept busy past the wait by other desks' writes: the operator is
-            // told and nothing was stored. The test decides whether that may happen.
-            if (error.number == kFileBusy ||
-                error.description.contains(QLatin1String("database is locked"))) {
+            // told and nothing was stored. The test decides whether that may happen. Told
+            // any other way (a file "not located"), it is a failure.
+            if (error.number > 0 && (error.number & 0xff) == kFileBusy) {
                 out << "busy " << (n % 2 == 0 ? "visit" : "edit") << '\n';
                 out.flush();
                 continue;
