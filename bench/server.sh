@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The benchmark's operator-facing scenarios with a PostgreSQL server as the data source.
 #
-#   bench/server.sh [--dir DIR] [--build DIR] [--data FILE] [--desks N] [--seconds S]
+#   bench/server.sh [--dir DIR] [--build DIR] [--data FILE] [--desks N] [--pause MS]
 #                   [--min-time SECONDS] [--out FILE] [--only SCENARIO ...] [--stop]
 #
 # DIR (default /tmp/sk-bench-pg) holds a private server, on a Unix socket only, kept between
 # runs with the data file migrated into database sk_bench once (the migration is timed). Each
 # run works on a fresh copy of it (sk_run), so that the scenarios that add rows leave the
 # migrated data as it was. With --desks N, N desk processes log visitors and edit tenants in
-# another copy (sk_desks) on the same server for the whole run. The raw SQLite baselines
-# still read FILE. --stop stops the server and exits.
+# another copy (sk_desks) on the same server for the whole run, each waiting about MS
+# milliseconds between writes as an operator does (without --pause, none). The raw SQLite
+# baselines still read FILE. --stop stops the server and exits.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -18,6 +19,7 @@ build="$root/build"
 dir=/tmp/sk-bench-pg
 data=/work/bench-data/sk-t10000-v1000000-s7-ad556de0.mdb
 desks=0
+pause=0
 mintime=1.0
 out=""
 only=()
@@ -37,6 +39,7 @@ while (($#)); do
     --build) build="$2"; shift 2 ;;
     --data) data="$2"; shift 2 ;;
     --desks) desks="$2"; shift 2 ;;
+    --pause) pause="$2"; shift 2 ;;
     --min-time) mintime="$2"; shift 2 ;;
     --out) out="$2"; shift 2 ;;
     --only) only+=("$2"); shift 2 ;;
@@ -125,11 +128,12 @@ if ((desks)); then
          SELECT n::text, 'Desk' || n, '0' FROM generate_series(1, 20) n"
     mkdir -p "$dir/desks"
     for ((d = 0; d < desks; d++)); do
-        STALLKEEPER_SERVER=$(uri sk_desks) "$build/tests/data/sk_desk_probe" server "$d" 100000 20 \
+        STALLKEEPER_SERVER=$(uri sk_desks) "$build/tests/data/sk_desk_probe" server "$d" 100000 20 "$pause" \
             >"$dir/desks/desk$d.txt" 2>&1 &
         pids+=($!)
     done
     sleep 5
+    desks_began=$EPOCHREALTIME
 fi
 
 args=(suite --min-time "$mintime" --data "10k t / 1M v, server=$data")
@@ -142,8 +146,11 @@ QT_QPA_PLATFORM=offscreen STALLKEEPER_SERVER=$(uri sk_run) "$build/bench/sk_benc
 if ((desks)); then
     cleanup
     pids=()
-    echo "desks: $(cat "$dir"/desks/desk*.txt | grep -c '^visit') visits and" \
+    seconds=$(awk "BEGIN { printf \"%.0f\", $EPOCHREALTIME - $desks_began + 5 }")
+    echo "desks ($desks, pause ${pause} ms, ${seconds} s):" \
+        "$(cat "$dir"/desks/desk*.txt | grep -c '^visit') visits and" \
         "$(cat "$dir"/desks/desk*.txt | grep -c '^saved') tenant saves acknowledged," \
+        "$(cat "$dir"/desks/desk*.txt | grep -c '^refused') saves refused," \
         "$(cat "$dir"/desks/desk*.txt | grep -c '^failed') failures"
 fi
 echo "Load average (1, 5, 15 min) before the run: $before; after: $(cut -d' ' -f1-3 /proc/loadavg)."

@@ -23,8 +23,9 @@ QString toolHelp()
     QString text;
     QTextStream help(&text);
     help << "Usage: " << programName() << " COMMAND [OPTIONS] [ARGUMENTS]\n"
-         << "Works on Stallkeeper's data file (SK.mdb beside this program, or --data PATH) "
-            "from scripts and scheduled jobs.\n\n"
+         << "Works on Stallkeeper's data from scripts and scheduled jobs: SK.mdb beside this "
+            "program, the file --data PATH names, or the PostgreSQL server STALLKEEPER_SERVER "
+            "names.\n\n"
          << "Commands:\n";
     const auto commands = allCommands();
     qsizetype width = 0;

@@ -58,7 +58,9 @@ int DataFileCommand::execute(const QCommandLineParser& parser)
         db::setDatabasePath(QFileInfo(parser.value(m_data)).absoluteFilePath());
     }
     const QString path = db::databasePath();
-    if (needsDataFile() && !QFileInfo(path).isFile())
+    // Without --data the data layer opens what the program would: a server chosen needs no
+    // data file here.
+    if (needsDataFile() && !db::onServer() && !QFileInfo(path).isFile())
         return failure(QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(path)));
     return executeOn(parser, path);
 }

@@ -2,6 +2,7 @@
 #include "cli/DataFileCommand.h"
 #include "cli/TextStreams.h"
 
+#include "data/DataSource.h"
 #include "data/Database.h"
 #include "data/Transfer.h"
 #include "platform/Connection.h"
@@ -109,7 +110,8 @@ private:
                   << " to " << QDir::toNativeSeparators(path) << '.' << Qt::endl;
             return Success;
         } catch (const DbError& error) {
-            return failure(QStringLiteral("nothing was exported: %1").arg(error.description));
+            return failure(
+                QStringLiteral("nothing was exported: %1").arg(db::serverFailureText(error)));
         } catch (const transfer::WriteError& error) {
             return failure(QStringLiteral("the export could not be written: %1").arg(error.reason));
         }

@@ -2,6 +2,7 @@
 #include "cli/DataFileCommand.h"
 #include "cli/TextStreams.h"
 
+#include "data/DataSource.h"
 #include "data/Database.h"
 #include "data/TenantImport.h"
 #include "platform/Connection.h"
@@ -67,7 +68,8 @@ private:
         try {
             outcome = transfer::importTenants(bytes, db::openDataFile(), options);
         } catch (const DbError& error) {
-            return failure(QStringLiteral("nothing was imported: %1").arg(error.description));
+            return failure(
+                QStringLiteral("nothing was imported: %1").arg(db::serverFailureText(error)));
         }
         if (!outcome.problems.isEmpty()) {
             for (const QString& problem : std::as_const(outcome.problems))

@@ -39,8 +39,9 @@ struct ServerProbe {
 };
 ServerProbe probeServer(const QString& uri);
 
-// A server's failure in a line, as the program names it: "Could not locate the database
-// (reason)" when it cannot be reached or lacks the program's tables.
+// A failure of the data source in a line, as the program names it: "Could not locate the
+// database (reason)" when the server or the data file cannot be reached or lacks the
+// program's tables.
 QString serverFailureText(const DbError& error);
 
 // Why a restore is refused while the data is on a server, and what to do instead.

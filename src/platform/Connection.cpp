@@ -350,6 +350,11 @@ void Connection::checkSchema()
     // SQLite opens random bytes, an empty file or a foreign database without complaint;
     // the first read tells. Reading never writes, so a rejected file stays as it was.
     auto rejected = [this](const DbError& e) {
+        // A file another program kept locked past the wait is no foreign file: it fails as
+        // any statement on it would.
+        if (const long primary = e.number > 0 ? e.number & 0xff : 0;
+            primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            return e;
         return DbError(kCannotOpen, QStringLiteral("%1: %2").arg(e.description, dataSource()),
                        e.source);
     };

@@ -58,7 +58,8 @@ struct TableInfo {
 //
 // Opening never creates anything: a missing file, a file that is not an SQLite database,
 // or one that lacks a required table or field fails with kCannotOpen and leaves the file
-// as it was. Every failure throws sk::DbError.
+// as it was. A file another program keeps locked past the wait fails as a statement on it
+// would, with SQLite's busy code. Every failure throws sk::DbError.
 //
 // The screens open a new connection for every action. Closing one therefore keeps its
 // SQLite handle, with its prepared statements and the tables' descriptions, for the next

@@ -311,6 +311,18 @@ private slots:
             << QStringList{"import", "tenants", "{dir}/none.csv"} + onData << QByteArray() << 1
             << "^$"
             << "none\\.csv cannot be read: " << before;
+        // A data file that is no database: the program's message, and SQLite's reason.
+        const QStringList onNotes = {"--data", "{dir}/notes.txt"};
+        QTest::newRow("export from a file that is no database")
+            << QStringList{"export", "tenants", "-"} + onNotes << QByteArray() << 1 << "^$"
+            << "^stallkeeper-cli export: nothing was exported: Could not locate the database "
+               "\\(file is not a database: .*notes\\.txt\\)\n$"
+            << before;
+        QTest::newRow("import into a file that is no database")
+            << QStringList{"import", "tenants", "{dir}/in.csv"} + onNotes << good << 1 << "^$"
+            << "^stallkeeper-cli import: nothing was imported: Could not locate the database "
+               "\\(file is not a database: .*notes\\.txt\\)\n$"
+            << before;
     }
     void exportAndImport()
     {

@@ -1,5 +1,5 @@
-// stallkeeper-cli check, backup and restore on the test server, named by --server or by
-// STALLKEEPER_SERVER: exit statuses 0, 1 and 2, the reason on standard error.
+// stallkeeper-cli check, backup, restore, export and import on the test server, named by
+// --server or by STALLKEEPER_SERVER: exit statuses 0, 1 and 2, the reason on standard error.
 #include "CliRun.h"
 #include "TestFiles.h"
 #include "TestPg.h"
@@ -41,6 +41,9 @@ VALUES ('2024-02-29', '08:00:00', '101', 'ABC 123'), ('2024-03-01', '09:00:00', 
 QString g_server;      // a database of the program's holding kRows
 QString g_emptyServer; // a database without the program's tables
 const QString kNoServer = QStringLiteral("postgresql:///building?host=/nonexistent/socket");
+// The tool copied into a folder of its own, with no data file beside it.
+QTemporaryDir* g_bareFolder = nullptr;
+QString g_bareCli;
 
 } // namespace
 
@@ -56,7 +59,12 @@ private slots:
         g_emptyServer = sk::test::testDatabaseUri("cli_server_empty");
         QTemporaryDir folder;
         sk::db::copyFileToServer(dataFile(folder.path(), kRows), g_server);
+        g_bareFolder = new QTemporaryDir;
+        g_bareCli = g_bareFolder->filePath("stallkeeper-cli");
+        QVERIFY(QFile::copy(SK_CLI, g_bareCli));
     }
+
+    void cleanupTestCase() { delete g_bareFolder; }
 
     void cleanup() { qunsetenv("STALLKEEPER_SERVER"); }
 
@@ -113,6 +121,30 @@ private slots:
         QTest::newRow("restore --server")
             << QStringList{"restore", "--server", "SERVER", "BACKUP"} << "" << 1 << ""
             << "stallkeeper-cli migrate --to";
+        // Export and import follow the variable, and fail as the other commands do.
+        const QString located = "Could not locate the database (";
+        QTest::newRow("export by the variable")
+            << QStringList{"export", "tenants", "OUT"} << "SERVER" << 0 << "Exported 3 tenants"
+            << "";
+        QTest::newRow("export, the variable unreachable")
+            << QStringList{"export", "visits", "OUT"} << "NOSERVER" << 1 << ""
+            << "export: nothing was exported: " + located;
+        QTest::newRow("export, no tables there")
+            << QStringList{"export", "tenants", "OUT"} << "EMPTY" << 1 << ""
+            << "export: nothing was exported: " + located;
+        QTest::newRow("export, a variable that is no URI")
+            << QStringList{"export", "tenants", "-"} << "SK.mdb" << 1 << ""
+            << "export: nothing was exported: " + located;
+        QTest::newRow("import by the variable")
+            << QStringList{"import", "tenants", "--dry-run", "IN"} << "SERVER" << 0
+            << "Would add 1 tenant"
+            << "";
+        QTest::newRow("import, the variable unreachable")
+            << QStringList{"import", "tenants", "IN"} << "NOSERVER" << 1 << ""
+            << "import: nothing was imported: " + located;
+        QTest::newRow("import, no tables there")
+            << QStringList{"import", "tenants", "IN"} << "EMPTY" << 1 << ""
+            << "import: nothing was imported: " + located;
     }
     void statuses()
     {
@@ -128,14 +160,20 @@ private slots:
         QFile::copy(file, backup);
         const QString target = folder.filePath("out/server.bak");
         QDir().mkpath(folder.filePath("out"));
-        const QMap<QString, QString> names = {{"SERVER", g_server},    {"EMPTY", g_emptyServer},
-                                              {"NOSERVER", kNoServer}, {"FILE", file},
-                                              {"OUT", target},         {"BACKUP", backup}};
+        const QString csv = folder.filePath("in.csv");
+        QVERIFY(sk::test::writeFile(csv, "TenantSuiteNo,TenantLastName\r\n104,Dunn\r\n"));
+        const QMap<QString, QString> names = {
+            {"SERVER", g_server}, {"EMPTY", g_emptyServer}, {"NOSERVER", kNoServer},
+            {"FILE", file},       {"OUT", target},          {"BACKUP", backup},
+            {"IN", csv}};
         for (QString& argument : arguments)
             argument = names.value(argument, argument);
         if (!variable.isEmpty())
             qputenv("STALLKEEPER_SERVER", names.value(variable, variable).toUtf8());
-        const Run run = cli(arguments);
+        // Export and import work where the program's data is: a server needs no data file
+        // beside the tool.
+        const bool everywhere = arguments[0] == "export" || arguments[0] == "import";
+        const Run run = cli(arguments, everywhere ? g_bareCli : SK_CLI);
         QCOMPARE(run.exit, exit);
         if (!err.isEmpty())
             QVERIFY2(run.err.contains(err), qPrintable(run.err));
@@ -143,10 +181,14 @@ private slots:
             QCOMPARE(run.err, QString());
         if (arguments[0] == "check")
             QCOMPARE(run.out, out);
+        else
+            QVERIFY2(run.out.contains(out), qPrintable(run.out));
         // The file is never touched: restore refused, backup and check only read.
         QCOMPARE(sk::test::readFile(file), fileBefore);
-        if (arguments[0] == "backup") {
+        // Written only when the command succeeds.
+        if (arguments.contains(target))
             QCOMPARE(QFile::exists(target), exit == 0);
+        if (arguments[0] == "backup") {
             if (exit == 0) {
                 QVERIFY2(run.out.contains(": 3 tenants, 2 visits."), qPrintable(run.out));
                 QCOMPARE(querySql(target, "SELECT count(*) FROM TenantTable UNION ALL "

@@ -6,7 +6,9 @@
 //     refused <suite> <text> a save was refused; the operator's message
 //     busy <what>            the data file stayed locked by other desks: nothing stored
 //     failed <number> <what> <text>  any other failure (the test fails on it)
-// Usage: desk_probe DATAFILE|server DESK SECONDS SUITES
+// Usage: desk_probe DATAFILE|server DESK SECONDS SUITES [PAUSE_MS]
+// With PAUSE_MS the desk waits between writes, half to one and a half times that long, as an
+// operator does between visitors; without it, it writes without pause.
 // Each tenant's first name holds a counter; every save adds one to what the desk read, so a
 // save lost to another desk's shows as a final counter below the number of saves.
 
@@ -31,7 +33,7 @@ namespace db = sk::db;
 namespace {
 
 QTextStream out(stdout);
-constexpr long kFileBusy = 5; // also when opening, where it reads as a file not found
+constexpr long kFileBusy = 5; // SQLite's code, at the opening as at any statement
 
 void logVisit(const QString& plate)
 {
@@ -74,8 +76,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fputs("usage: desk_probe DATAFILE DESK SECONDS SUITES\n", stderr);
+    if (args.size() != 5 && args.size() != 6) {
+        std::fputs("usage: desk_probe DATAFILE DESK SECONDS SUITES [PAUSE_MS]\n", stderr);
         return 2;
     }
     if (args[1] != QLatin1String("server")) // else the one STALLKEEPER_SERVER names
@@ -83,6 +85,7 @@ int main(int argc, char** argv)
     const QString desk = args[2];
     const qint64 ms = args[3].toLongLong() * 1000;
     const int suites = args[4].toInt();
+    const int pause = args.size() == 6 ? args[5].toInt() : 0;
 
     QElapsedTimer clock;
     clock.start();
@@ -97,18 +100,19 @@ int main(int argc, char** argv)
         } catch (const sk::DbError& error) {
             db::CloseDatabase();
             // A data file kept busy past the wait by other desks' writes: the operator is
-            // told and nothing was stored. The test decides whether that may happen.
-            if (error.number == kFileBusy ||
-                error.description.contains(QLatin1String("database is locked"))) {
+            // told and nothing was stored. The test decides whether that may happen. Told
+            // any other way (a file "not located"), it is a failure.
+            if (error.number > 0 && (error.number & 0xff) == kFileBusy) {
                 out << "busy " << (n % 2 == 0 ? "visit" : "edit") << '\n';
-                out.flush();
-                continue;
+            } else {
+                out << "failed " << error.number << ' ' << (n % 2 == 0 ? "visit" : "edit") << ' '
+                    << error.description << " after " << clock.elapsed() - began << " ms\n";
+                ++failures;
             }
-            out << "failed " << error.number << ' ' << (n % 2 == 0 ? "visit" : "edit") << ' '
-                << error.description << " after " << clock.elapsed() - began << " ms\n";
-            ++failures;
         }
         out.flush();
+        if (pause > 0)
+            QThread::msleep(QRandomGenerator::global()->bounded(pause / 2, pause * 3 / 2 + 1));
     }
     return failures == 0 ? 0 : 1;
 }

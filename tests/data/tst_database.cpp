@@ -7,9 +7,13 @@
 #include "platform/MessageBox.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
 
 using sk::MessageBox;
 using Kind = sk::Recordset::CommandType;
@@ -549,6 +553,75 @@ private slots:
             QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
         }
         sqlite3_close(other);
+    }
+
+    // Another program writing the file locks readers out: an opening waits for it as a
+    // statement does, and one that waits in vain says the file is locked, not missing. A
+    // kept handle's opening reads the file at its first statement.
+    void openingWaitsForAnotherProgramsWrite_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("holdMs"); // 0: until the opening has failed
+        QTest::newRow("new handle, a short write") << false << 300;
+        QTest::newRow("kept handle, a short write") << true << 300;
+        QTest::newRow("new handle, a write outlasting the wait") << false << 0;
+        QTest::newRow("kept handle, a write outlasting the wait") << true << 0;
+    }
+    void openingWaitsForAnotherProgramsWrite()
+    {
+        QFETCH(bool, kept);
+        QFETCH(int, holdMs);
+        SK_DATA_FILE_ONLY("the file's locks");
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        storeTenant("1", "Adams");
+        if (!kept)
+            sk::Connection::closeKeptHandles();
+
+        std::atomic<bool> locked = false;
+        std::atomic<bool> release = false;
+        std::thread writer([&] {
+            sqlite3* other = nullptr;
+            sqlite3_open(env.databasePath().toUtf8().constData(), &other);
+            locked = sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            QElapsedTimer held;
+            held.start();
+            while (!release && (holdMs == 0 || held.elapsed() < holdMs))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            locked = false;
+        });
+        QTRY_VERIFY(locked);
+        QElapsedTimer waited;
+        waited.start();
+        long failure = 0;
+        QString text;
+        try {
+            db::openConnection();
+            db::openTenantRecordset(f::AllTenantsByLastName, Kind::Text);
+            QCOMPARE(db::rsTenant->text(f::TenantLastName), QStringLiteral("Adams"));
+        } catch (const sk::DbError& e) {
+            failure = e.number;
+            text = db::errorMessage(e).text;
+        }
+        const qint64 ms = waited.elapsed();
+        release = true;
+        writer.join();
+        db::CloseDatabase();
+        if (holdMs > 0) {
+            QCOMPARE(failure, 0L);
+            QVERIFY2(ms >= holdMs - 50, qPrintable(QString::number(ms)));
+        } else {
+            QCOMPARE(failure, long(SQLITE_BUSY));
+            QVERIFY2(ms >= 1900, qPrintable(QString::number(ms))); // the whole wait
+            QCOMPARE(text, QStringLiteral("Error Code: 5\r\nDescription: database is locked\r\n"
+                                          "Source: SQLite"));
+        }
+        // Whatever the wait did, the next opening works.
+        db::openConnection();
+        db::openTenantRecordset(f::AllTenantsByLastName, Kind::Text);
+        QCOMPARE(db::rsTenant->text(f::TenantLastName), QStringLiteral("Adams"));
     }
 
     void visitorRecordsetOutlivesTheReplacedConnection()
