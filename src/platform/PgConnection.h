@@ -177,7 +177,9 @@ private:
 
 // The reads made on a connection while this lives see the database as it was at the first
 // of them, whatever other desks write meanwhile; nothing may be written through it. Inside
-// a transaction already open it adds nothing. It ends when destroyed; it never throws then.
+// a transaction already open it adds nothing. Its BEGIN is sent with the first statement,
+// in the same round trip, so one that reads nothing costs nothing. It ends when destroyed;
+// it never throws then.
 class PgReadTransaction {
 public:
     explicit PgReadTransaction(PgConnection& connection);

@@ -220,7 +220,7 @@ struct Recordset::Private {
         row.fields = found.fields;
     }
 
-    // The last key as of opening, where it was left for the statements of that reading.
+    // The last key now; inside a reading on a server, nothing: its first answer brings it.
     std::optional<qint64> lastKeyNow()
     {
         if (connection->readSnapshot() != 0)
