@@ -51,6 +51,7 @@ struct ServerHandle {
     QList<RequiredTable> checkedSchema;
     bool keep = true;                   // not opened for reading only
     QHash<QString, TableInfo> tables;   // by lower-case name
+    quint64 tablesGeneration = 0;       // the connection's, when `tables` was read
     QHash<QString, QString> statements; // the data layer's texts, renumbered
 };
 
@@ -106,9 +107,9 @@ std::vector<std::unique_ptr<ServerHandle>>& keptServers()
     return *kept;
 }
 
-// A kept connection to the server at `uri` that still answers, its schema checked for
-// `required`. A server restarted meanwhile has dropped it: that one goes, and the caller
-// connects afresh rather than failing the operator's next action.
+// A kept connection to the server at `uri`, its schema checked for `required`. Whether the
+// server still holds it is left to its first statement (see PgConnection::setUnverified()):
+// a server restarted meanwhile costs a fresh connection then, not a failed action.
 std::unique_ptr<ServerHandle> takeKeptServer(const QString& uri,
                                              const QList<RequiredTable>& required)
 {
@@ -124,9 +125,7 @@ std::unique_ptr<ServerHandle> takeKeptServer(const QString& uri,
             }
         }
     }
-    if (!handle)
-        return nullptr;
-    if (!handle->connection->answers())
+    if (!handle || !handle->connection->isOpen())
         return nullptr;
     // Another set of required tables is checked afresh.
     bool checked = handle->checkedSchema.size() == required.size();
@@ -135,6 +134,7 @@ std::unique_ptr<ServerHandle> takeKeptServer(const QString& uri,
                   handle->checkedSchema[i].fields == required[i].fields;
     if (!checked)
         return nullptr;
+    handle->connection->setUnverified();
     return handle;
 }
 
@@ -298,6 +298,10 @@ std::unique_ptr<PgQuery> Connection::serverQuery(const QString& sql)
 std::optional<TableInfo> Connection::serverTable(const QString& name)
 {
     const QString key = name.toLower();
+    if (m_server->tablesGeneration != m_server->connection->generation()) {
+        m_server->tables.clear(); // read on a connection since replaced
+        m_server->tablesGeneration = m_server->connection->generation();
+    }
     if (const auto known = m_server->tables.constFind(key); known != m_server->tables.cend())
         return *known;
     // The tables the search path finds, as every statement finds them. The declared types
@@ -488,6 +492,11 @@ void Connection::close()
     }
 }
 
+quint64 Connection::readSnapshot() const
+{
+    return m_server ? m_server->connection->readSnapshot() : 0;
+}
+
 bool Connection::isReadOnly() const
 {
     if (m_server)
@@ -654,6 +663,16 @@ ReadTransaction::ReadTransaction(std::shared_ptr<Connection> connection)
 
 ReadTransaction::~ReadTransaction()
 {
+    if (m_serverReading && m_serverReading->began()) {
+        // A recordset opened in it learns its rows' last key now, as of its opening.
+        for (Recordset* recordset : m_connection->m_recordsets) {
+            try {
+                recordset->settle();
+            } catch (const DbError&) {
+                // Lost with the connection: it asks again at its next statement.
+            }
+        }
+    }
     if (m_began)
         m_connection->endRead();
 }

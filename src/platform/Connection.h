@@ -105,6 +105,9 @@ public:
     bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
     // Open for reading only: asked to, or the file may not be written.
     bool isReadOnly() const;
+    // On a server inside a read transaction: a number telling that transaction from any
+    // other, as every answer read in it holds while it lasts; 0 otherwise, always on a file.
+    quint64 readSnapshot() const;
     // How statements on this connection spell what differs between engines. Parameters are
     // written ?1, ?2, ... for either engine.
     SqlDialect dialect() const

@@ -8,6 +8,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 
 namespace sk {
 
@@ -54,6 +56,34 @@ QString messageOf(const char* text)
 }
 
 void ignoreNotice(void*, const char*) {}
+
+std::atomic<quint64> roundTripsSent{0};
+
+// How many statements a connection keeps named: the program's own texts are fewer.
+constexpr qsizetype kMostPrepared = 200;
+
+// Whether a statement is one the server keeps named: a query or a change of rows (another
+// kind, such as a table's creation, is not run often enough to gain from it).
+bool preparable(QByteArrayView sql)
+{
+    const QByteArrayView text = sql.trimmed();
+    for (const char* keyword : {"SELECT", "WITH", "INSERT", "UPDATE", "DELETE"}) {
+        const QByteArrayView word(keyword);
+        if (text.size() > word.size() &&
+            text.first(word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
+            !std::isalnum(static_cast<unsigned char>(text[word.size()])))
+            return true;
+    }
+    return false;
+}
+
+// Whether a statement only reads, so that sending it twice cannot store anything twice.
+bool onlyReads(QByteArrayView sql)
+{
+    const QByteArrayView text = sql.trimmed();
+    return text.size() > 6 && text.first(6).compare("SELECT", Qt::CaseInsensitive) == 0 &&
+           !std::isalnum(static_cast<unsigned char>(text[6])) && text[6] != '_';
+}
 
 // A result freed when it goes out of scope.
 struct Result {
@@ -166,6 +196,7 @@ void PgConnection::open()
     }
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     m_conn = conn;
+    ++m_generation;
     try {
         checkSchema();
     } catch (...) {
@@ -207,12 +238,176 @@ void PgConnection::close()
         PQfinish(m_conn); // the server undoes whatever transaction was open
     m_conn = nullptr;
     m_savepoints = 0;
+    m_unverified = false;
+    m_beginPending = false;
+    m_snapshot = 0;
+    m_prepared.clear(); // the server forgets them with the connection
+}
+
+quint64 PgConnection::roundTrips()
+{
+    return roundTripsSent.load(std::memory_order_relaxed);
+}
+
+void PgConnection::countRoundTrip()
+{
+    roundTripsSent.fetch_add(1, std::memory_order_relaxed);
+}
+
+quint64 PgConnection::readSnapshot() const
+{
+    return inTransaction() ? m_snapshot : 0;
+}
+
+namespace {
+
+const char* const kBeginReading = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+
+// The last result of the statement just sent, as PQexec gives it.
+PGresult* lastResult(PGconn* conn)
+{
+    PGresult* last = nullptr;
+    while (PGresult* next = PQgetResult(conn)) {
+        PQclear(last);
+        last = next;
+    }
+    return last;
+}
+
+} // namespace
+
+pg_result* PgConnection::exchange(const QByteArray& sql, const std::vector<const char*>& values,
+                                  bool preparable)
+{
+    PGconn* conn = m_conn;
+    const int count = int(values.size());
+    // Named once per connection, so that the server parses and plans it no more than it
+    // must; past a bound, the rest go unnamed (as every statement did before).
+    QByteArray name;
+    bool fresh = false;
+    if (preparable) {
+        if (const auto it = m_prepared.constFind(sql); it != m_prepared.cend()) {
+            name = *it;
+        } else if (m_prepared.size() < kMostPrepared) {
+            name = "sk_" + QByteArray::number(++m_preparedNames);
+            fresh = true;
+        }
+    }
+    auto send = [&] {
+        return name.isEmpty() ? PQsendQueryParams(conn, sql.constData(), count, nullptr,
+                                                  values.data(), nullptr, nullptr, 0)
+                              : PQsendQueryPrepared(conn, name.constData(), count, values.data(),
+                                                    nullptr, nullptr, 0);
+    };
+    const bool begin = m_beginPending;
+    m_beginPending = false;
+    if (!begin && !fresh)
+        return send() ? lastResult(conn) : nullptr;
+
+    // A reading's BEGIN and a first preparation go with the statement, in one round trip.
+    const int prepareAt = begin ? 1 : 0;
+    const int queued = prepareAt + (fresh ? 1 : 0) + 1;
+    const bool sent =
+        PQenterPipelineMode(conn) &&
+        (!begin ||
+         PQsendQueryParams(conn, kBeginReading, 0, nullptr, nullptr, nullptr, nullptr, 0)) &&
+        (!fresh || PQsendPrepare(conn, name.constData(), sql.constData(), count, nullptr)) &&
+        send() && PQpipelineSync(conn);
+    if (!sent) {
+        close(); // half sent, or not at all: nothing more can be said on this connection
+        return nullptr;
+    }
+    PGresult* failed = nullptr; // the first failure, which any later one follows from
+    PGresult* result = nullptr;
+    bool prepared = false;
+    // Each statement's results end with a null; the synchronization's result ends them all.
+    for (int ended = 0; ended < queued;) {
+        PGresult* next = PQgetResult(conn);
+        if (!next) {
+            if (PQstatus(conn) != CONNECTION_OK)
+                break;
+            ++ended;
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(next);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (fresh && ended == prepareAt)
+            prepared = ok;
+        if (!ok && !failed) {
+            failed = next;
+        } else if (ended == queued - 1 && ok) {
+            PQclear(result);
+            result = next;
+        } else {
+            PQclear(next);
+        }
+    }
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult* synced = PQgetResult(conn);
+        const bool atSync = PQresultStatus(synced) == PGRES_PIPELINE_SYNC;
+        PQclear(synced);
+        if (!atSync || !PQexitPipelineMode(conn)) {
+            // Out of step with the server: nothing more can be said on this connection.
+            PQclear(failed);
+            PQclear(result);
+            close();
+            return nullptr;
+        }
+    }
+    if (prepared)
+        m_prepared.insert(sql, name);
+    if (failed) {
+        PQclear(result);
+        return failed;
+    }
+    return result;
+}
+
+pg_result* PgConnection::roundTrip(const QByteArray& sql, const std::vector<const char*>& values,
+                                   bool retrySafe, bool preparable)
+{
+    handle(); // a closed connection fails here
+    // A statement of a reading writes nothing: the server refuses any write in it.
+    retrySafe = retrySafe || m_beginPending;
+    if (m_unverified && !retrySafe) {
+        m_unverified = false;
+        if (!answers())
+            open(); // fails as any opening does when the server is not there
+    }
+    countRoundTrip();
+    const bool beginPending = m_beginPending;
+    const bool unverified = m_unverified; // a failed exchange may close the connection
+    pg_result* result = exchange(sql, values, preparable);
+    if (unverified) {
+        m_unverified = false;
+        // Gone before this statement: a read or a BEGIN left nothing behind to repeat.
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+            PQclear(result);
+            const quint64 snapshot = m_snapshot;
+            open();
+            m_beginPending = beginPending;
+            m_snapshot = snapshot;
+            countRoundTrip();
+            result = exchange(sql, values, preparable);
+        }
+    }
+    // A table changed since the statement was named may give rows of another shape, which
+    // the server refuses to run under the old name: named afresh, and, outside a
+    // transaction (where the refusal has undone nothing), sent again.
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && QByteArrayView(state) == "0A000" && m_prepared.remove(sql) && !inTransaction()) {
+        PQclear(result);
+        countRoundTrip();
+        result = exchange(sql, values, preparable);
+    }
+    return result;
 }
 
 bool PgConnection::answers()
 {
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         return false;
+    countRoundTrip();
     const Result empty(PQexec(m_conn, ""));
     if (PQresultStatus(empty.r) == PGRES_EMPTY_QUERY)
         return true;
@@ -229,8 +424,8 @@ pg_conn* PgConnection::handle() const
 
 bool PgConnection::inTransaction() const
 {
-    return m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE &&
-           PQtransactionStatus(m_conn) != PQTRANS_UNKNOWN;
+    return m_conn && (m_beginPending || (PQtransactionStatus(m_conn) != PQTRANS_IDLE &&
+                                         PQtransactionStatus(m_conn) != PQTRANS_UNKNOWN));
 }
 
 DbError PgConnection::error(const pg_result* result) const
@@ -359,9 +554,7 @@ void PgQuery::execute()
     std::vector<const char*> values(m_values.size());
     for (size_t i = 0; i < m_values.size(); ++i)
         values[i] = m_null[i] ? nullptr : m_values[i].constData();
-    PGconn* conn = m_connection.handle();
-    m_result = PQexecParams(conn, m_sql.constData(), int(values.size()), nullptr, values.data(),
-                            nullptr, nullptr, 0);
+    m_result = m_connection.roundTrip(m_sql, values, onlyReads(m_sql), preparable(m_sql));
     const ExecStatusType status = PQresultStatus(m_result);
     if (!m_result || (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)) {
         const DbError failure = m_connection.error(m_result);
@@ -454,7 +647,8 @@ namespace {
 // A control statement (BEGIN, COMMIT, ...): its command tag, or the error.
 QByteArray control(PgConnection& connection, const QString& sql)
 {
-    Result result(PQexec(connection.handle(), sql.toUtf8().constData()));
+    const QByteArray text = sql.toUtf8();
+    Result result(connection.roundTrip(text, {}, text.startsWith("BEGIN"), false));
     if (!result.ok())
         throw connection.error(result.r);
     return QByteArray(PQcmdStatus(result.r));
@@ -465,14 +659,22 @@ PgReadTransaction::PgReadTransaction(PgConnection& connection) : m_connection(co
 {
     if (connection.inTransaction())
         return;
-    control(connection, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    connection.handle(); // a closed connection fails here
+    // Sent with its first statement; a reading that reads nothing costs no round trip.
+    connection.m_beginPending = true;
     m_began = true;
+    connection.m_snapshot = ++connection.m_lastSnapshot;
 }
 
 PgReadTransaction::~PgReadTransaction()
 {
     if (!m_began || !m_connection.isOpen())
         return;
+    m_connection.m_snapshot = 0;
+    if (m_connection.m_beginPending) {
+        m_connection.m_beginPending = false;
+        return;
+    }
     try {
         control(m_connection, QStringLiteral("COMMIT"));
     } catch (const DbError&) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,17 @@ public:
     // Whether the server still answers on this connection (one round trip); one that does
     // not is closed.
     bool answers();
+    // A connection kept at rest since its last use may have been ended by the server
+    // meanwhile. Rather than a round trip to ask at every opening, its first statement tells:
+    // a read or a BEGIN that finds it gone is sent again once on a fresh connection; anything
+    // else (a write may have reached the server before the connection broke) is preceded by
+    // the question instead, and never sent twice.
+    void setUnverified() { m_unverified = true; }
+    // Counts every connection made: whatever was learnt on an earlier one (table
+    // descriptions, prepared statements) is for that one only.
+    quint64 generation() const { return m_generation; }
+    // The statements sent to any server by this process so far, each a round trip.
+    static quint64 roundTrips();
 
     // Runs one statement with its parameters bound as texts ($1, $2, ...); throws DbError.
     void execute(const QString& sql, const QStringList& parameters = {});
@@ -79,14 +91,38 @@ public:
     // The error for a failed call on this connection; `result` may be null.
     DbError error(const pg_result* result) const;
 
+    // One statement with its parameters' values (null for NULL) as the server's result, for
+    // the caller to free; null when there is none. A reading's BEGIN goes with it, and a
+    // `preparable` one is named by the server at its first sending on this connection and
+    // sent by name after that. The first statement on an unverified connection may be sent
+    // again on a fresh one (see setUnverified()); `retrySafe` says whether it writes nothing.
+    pg_result* roundTrip(const QByteArray& sql, const std::vector<const char*>& values,
+                         bool retrySafe, bool preparable);
+
+    // While a read transaction begun by PgReadTransaction is open, a number telling it from
+    // every other one on this connection; 0 otherwise. Answers read in one snapshot hold
+    // for the whole of it.
+    quint64 readSnapshot() const;
+
 private:
     friend class PgWriteTransaction;
+    friend class PgReadTransaction;
     void checkSchema();
+    static void countRoundTrip();
+    pg_result* exchange(const QByteArray& sql, const std::vector<const char*>& values,
+                        bool preparable);
 
     QString m_uri;
     QList<RequiredTable> m_required;
     pg_conn* m_conn = nullptr;
     int m_savepoints = 0; // nested write transactions open
+    bool m_unverified = false;
+    bool m_beginPending = false; // a reading begun, to be sent with its first statement
+    QHash<QByteArray, QByteArray> m_prepared; // the statements named on this connection
+    quint64 m_preparedNames = 0;
+    quint64 m_generation = 0;
+    quint64 m_snapshot = 0;     // the open read transaction's, or 0
+    quint64 m_lastSnapshot = 0; // the last one given out
 };
 
 // One statement on an open server connection, as Query is on a data file: values bound by
@@ -141,13 +177,18 @@ private:
 
 // The reads made on a connection while this lives see the database as it was at the first
 // of them, whatever other desks write meanwhile; nothing may be written through it. Inside
-// a transaction already open it adds nothing. It ends when destroyed; it never throws then.
+// a transaction already open it adds nothing. Its BEGIN is sent with the first statement,
+// in the same round trip, so one that reads nothing costs nothing. It ends when destroyed;
+// it never throws then.
 class PgReadTransaction {
 public:
     explicit PgReadTransaction(PgConnection& connection);
     ~PgReadTransaction();
     PgReadTransaction(const PgReadTransaction&) = delete;
     PgReadTransaction& operator=(const PgReadTransaction&) = delete;
+
+    // Whether this one began the transaction, rather than joining one already open.
+    bool began() const { return m_began; }
 
 private:
     PgConnection& m_connection;

@@ -144,6 +144,7 @@ struct Recordset::Private {
     std::shared_ptr<Connection> connection;
     bool isOpen = false;
     std::shared_ptr<const Layout> layout;
+    int orderColumn = -1; // the field the rows are ordered by; -1: by key
     QString filterText;
     Edit edit = Edit::None;
     std::vector<std::optional<QString>> pending;
@@ -204,8 +205,27 @@ struct Recordset::Private {
     {
         if (cursor.at != Cursor::At::Start)
             return;
-        const std::optional<qint64> first = rows.first();
-        cursor = first ? Cursor::onRow(*first, 0) : Cursor::on(Cursor::At::Nothing);
+        const RecordsetRows::Found first = rows.first();
+        keepRead(first);
+        cursor = first.key ? Cursor::onRow(*first.key, 0) : Cursor::on(Cursor::At::Nothing);
+    }
+
+    // The fields read with a row found, so that showing it reads nothing more.
+    void keepRead(const RecordsetRows::Found& found) const
+    {
+        if (!found.key || found.fields.size() != columns().size())
+            return;
+        row.forget();
+        row.key = *found.key;
+        row.fields = found.fields;
+    }
+
+    // The last key now; inside a reading on a server, nothing: its first answer brings it.
+    std::optional<qint64> lastKeyNow()
+    {
+        if (connection->readSnapshot() != 0)
+            return std::nullopt;
+        return readLastKey();
     }
 
     bool hasCurrent() const
@@ -366,8 +386,12 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
                       QStringLiteral("The query text \"%1\" is not understood.").arg(source));
     }
 
-    // One read of the file for the table's description and its last key.
-    ReadTransaction reading(connection);
+    // One read of the file for the table's description and its last key. On a server,
+    // where each statement is a round trip of its own, a transaction for them is two more;
+    // and inside a reading of the caller's, the last key comes with the first answer.
+    std::optional<ReadTransaction> reading;
+    if (!connection->onServer())
+        reading.emplace(connection);
     const std::optional<TableInfo> info = connection->table(parsed.table);
     if (!info)
         throw DbError(kInvalidArgument,
@@ -375,18 +399,24 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     std::shared_ptr<const Layout> layout = layoutOf(*info, connection->dialect());
     RecordsetSql sql = layout->sql;
     bool countedPositions = true;
+    int orderColumn = -1;
     if (!parsed.orderField.isEmpty()) {
-        const Column& order = layout->columns[size_t(layout->indexOf(parsed.orderField))];
+        orderColumn = layout->indexOf(parsed.orderField);
+        const Column& order = layout->columns[size_t(orderColumn)];
         sql.setOrder(order.name);
         countedPositions = order.notNull;
     }
     Query readRow(*connection, layout->readRowSql);
-    Query last(*connection, sql.lastKey());
-    const qint64 lastKey = last.next() ? last.int64(0) : 0;
-    last.finish();
+    std::optional<qint64> lastKey;
+    if (connection->readSnapshot() == 0) {
+        Query last(*connection, sql.lastKey());
+        lastKey = last.next() ? last.int64(0) : 0;
+        last.finish();
+    }
 
     d->connection = std::move(connection);
     d->layout = std::move(layout);
+    d->orderColumn = orderColumn;
     d->rows.open(d->connection.get(), std::move(sql), lastKey, countedPositions);
     d->row.statement = std::move(readRow);
     d->row.readsAhead = d->connection->onServer();
@@ -394,6 +424,12 @@ void Recordset::open(const QString& source, std::shared_ptr<Connection> connecti
     d->isOpen = true;
     d->cancelEdit();
     d->connection->attach(this);
+}
+
+void Recordset::settle()
+{
+    if (d->isOpen)
+        d->rows.settle();
 }
 
 void Recordset::close()
@@ -408,6 +444,7 @@ void Recordset::close()
     d->placeAtStart();
     d->filterText.clear();
     d->layout.reset();
+    d->orderColumn = -1;
     d->cancelEdit();
 }
 
@@ -468,20 +505,46 @@ void Recordset::update()
         return;
     }
 
-    // The rows keep the order they had when the recordset opened, even when this edit
-    // changes the ordering field: listed now, before the change.
-    d->list();
     const qint64 key = d->currentKey();
     // Saved only over the row as it was read for showing (or as this recordset last saved
     // it), so that a change made meanwhile by another desk or program is never overwritten.
     const std::vector<std::optional<QString>> read = d->currentRow();
-    WriteTransaction writing(d->connection);
-    Query change = d->prepare(sql.update(names, fieldNames()));
+    // The rows keep the order they had when the recordset opened, even when this edit
+    // changes the ordering field: listed now, before the change. An edit that leaves it as
+    // it was moves no row, so the rows need listing no sooner than for any other reason
+    // (on a server, listing every key at every save would cost more than the save).
+    if (d->orderColumn >= 0) {
+        const std::optional<QString>& to = d->pending[size_t(d->orderColumn)];
+        const std::optional<QString>& from = read[size_t(d->orderColumn)];
+        if (to && (!from || *to != *from))
+            d->list();
+    }
+    // On a server the statement gives back the row as stored: one round trip, where reading
+    // it again inside a transaction would take three more.
+    const bool returning = d->connection->onServer() && !d->connection->isReadOnly();
+    std::optional<WriteTransaction> writing;
+    if (!returning)
+        writing.emplace(d->connection);
+    Query change = d->prepare(sql.update(names, fieldNames(), returning));
     int parameter = 0;
     for (const QString& value : bound)
         change.bind(++parameter, value);
     change.bind(++parameter, key);
     d->bindRead(change, parameter, read);
+    if (returning) {
+        if (!change.next())
+            d->changedOrGone(key);
+        // What the next save of this row is compared with: the row as stored now.
+        d->row.forget();
+        d->row.fields.assign(d->columns().size(), std::nullopt);
+        for (size_t i = 0; i < d->columns().size(); ++i) {
+            if (!change.isNull(int(i)))
+                d->row.fields[i] = change.text(int(i));
+        }
+        d->row.key = key;
+        d->cancelEdit();
+        return;
+    }
     change.run();
     if (change.changes() == 0)
         d->changedOrGone(key);
@@ -489,7 +552,7 @@ void Recordset::update()
     // another writer can come between.
     d->row.forget();
     d->currentRow();
-    writing.commit();
+    writing->commit();
     d->cancelEdit();
 }
 
@@ -537,21 +600,23 @@ void Recordset::deleteCurrent()
 void Recordset::moveFirst()
 {
     d->ensureOpen();
-    const std::optional<qint64> first = d->rows.first();
-    if (!first)
+    const RecordsetRows::Found first = d->rows.first();
+    if (!first.key)
         noCurrentRecord();
     d->cancelEdit();
-    d->cursor = Cursor::onRow(*first, 0);
+    d->keepRead(first);
+    d->cursor = Cursor::onRow(*first.key, 0);
 }
 
 void Recordset::moveLast()
 {
     d->ensureOpen();
-    const std::optional<qint64> last = d->rows.last();
-    if (!last)
+    const RecordsetRows::Found last = d->rows.last();
+    if (!last.key)
         noCurrentRecord();
     d->cancelEdit();
-    d->cursor = Cursor::onRow(*last, d->rows.count() - 1);
+    d->keepRead(last);
+    d->cursor = Cursor::onRow(*last.key, last.position ? *last.position : d->rows.count() - 1);
 }
 
 void Recordset::moveNext()
@@ -604,7 +669,7 @@ void Recordset::requery()
 {
     d->inPlace();
     d->cancelEdit();
-    d->rows.requery(d->readLastKey());
+    d->rows.requery(d->lastKeyNow());
     d->placeAtStart();
 }
 
@@ -617,11 +682,13 @@ void Recordset::find(const QString& criterion)
     if (!d->rows.isListed() && (cursor.at == Cursor::At::Start ||
                                 (cursor.at == Cursor::At::Row && cursor.position == 0))) {
         // From the first row: the first match in order is one indexed query away.
-        const RecordsetRows::FirstMatch hit = d->rows.firstMatch(match);
+        const RecordsetRows::Found hit = d->rows.firstMatch(match);
         if (!hit.anyRow)
             noCurrentRecord();
         d->cancelEdit();
-        d->cursor = hit.key ? Cursor::onRow(*hit.key) : Cursor::on(Cursor::At::PastEnd);
+        d->keepRead(hit);
+        d->cursor =
+            hit.key ? Cursor::onRow(*hit.key, hit.position) : Cursor::on(Cursor::At::PastEnd);
         return;
     }
 

@@ -95,6 +95,11 @@ public:
     QStringList fieldNames() const;
 
 private:
+    friend class ReadTransaction;
+    // Asks for whatever the rows were left to learn within the caller's read transaction,
+    // before it ends.
+    void settle();
+
     struct Private;
     std::experimental::propagate_const<std::unique_ptr<Private>> d;
 };

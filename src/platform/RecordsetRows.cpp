@@ -18,7 +18,7 @@ void bindValues(Query& statement, const QStringList& values, int first)
 
 } // namespace
 
-void RecordsetRows::open(Connection* connection, RecordsetSql sql, qint64 lastKey,
+void RecordsetRows::open(Connection* connection, RecordsetSql sql, std::optional<qint64> lastKey,
                          bool countedPositions)
 {
     m_connection = connection;
@@ -34,11 +34,19 @@ void RecordsetRows::close()
     requery(0);
 }
 
-void RecordsetRows::requery(qint64 lastKey)
+void RecordsetRows::requery(std::optional<qint64> lastKey)
 {
     m_lastKey = lastKey;
     m_added.clear();
     unlist();
+}
+
+void RecordsetRows::settle()
+{
+    if (m_lastKey || !m_connection)
+        return;
+    Query last = prepare(m_sql.lastKey());
+    m_lastKey = last.next() ? last.int64(0) : 0;
 }
 
 void RecordsetRows::setFilter(std::optional<CaselessMatch> filter)
@@ -52,6 +60,7 @@ void RecordsetRows::unlist()
     m_listed = false;
     m_keys.clear();
     m_keys.shrink_to_fit();
+    forgetCount();
 }
 
 Query RecordsetRows::prepare(const QString& sql)
@@ -59,9 +68,10 @@ Query RecordsetRows::prepare(const QString& sql)
     return Query(*m_connection, sql);
 }
 
-void RecordsetRows::bindRows(Query& statement) const
+void RecordsetRows::bindRows(Query& statement)
 {
-    statement.bind(1, m_lastKey);
+    settle();
+    statement.bind(1, *m_lastKey);
     if (m_sql.filter())
         bindValues(statement, m_sql.filter()->values, 2);
 }
@@ -122,18 +132,79 @@ std::optional<qint64> RecordsetRows::endKey(bool last)
     return std::nullopt;
 }
 
-std::optional<qint64> RecordsetRows::first()
+void RecordsetRows::keepCount(int count)
 {
-    if (!m_listed)
-        return endKey(false);
-    return m_keys.empty() ? std::nullopt : std::optional<qint64>(m_keys.front());
+    if (const quint64 snapshot = m_connection->readSnapshot()) {
+        m_count = count;
+        m_countSnapshot = snapshot;
+    }
 }
 
-std::optional<qint64> RecordsetRows::last()
+bool RecordsetRows::placesInOne() const
 {
+    return !m_listed && m_added.empty() && m_connection->onServer();
+}
+
+RecordsetRows::Found RecordsetRows::placed(Query& statement)
+{
+    // An unknown last key stays unbound: the statement asks for it and says what it was.
+    if (m_lastKey)
+        statement.bind(1, *m_lastKey);
+    if (m_sql.filter())
+        bindValues(statement, m_sql.filter()->values, 2);
+    Found found;
+    if (!statement.next())
+        return found;
+    m_lastKey = statement.int64(0);
+    if (!statement.isNull(1))
+        found.key = statement.int64(1);
+    found.anyRow = statement.int64(2) != 0;
+    if (!statement.isNull(3)) {
+        found.count = int(statement.int64(3));
+        keepCount(*found.count);
+    }
+    if (found.key) {
+        for (int c = 4; c < statement.columns(); ++c)
+            found.fields.push_back(statement.isNull(c) ? std::nullopt
+                                                       : std::optional(statement.text(c)));
+    }
+    return found;
+}
+
+RecordsetRows::Found RecordsetRows::first()
+{
+    if (placesInOne()) {
+        Query statement = prepare(m_sql.placedEndKey(false));
+        Found found = placed(statement);
+        if (found.key)
+            found.position = 0;
+        return found;
+    }
+    Found found;
     if (!m_listed)
-        return endKey(true);
-    return m_keys.empty() ? std::nullopt : std::optional<qint64>(m_keys.back());
+        found.key = endKey(false);
+    else if (!m_keys.empty())
+        found.key = m_keys.front();
+    found.anyRow = found.key.has_value();
+    return found;
+}
+
+RecordsetRows::Found RecordsetRows::last()
+{
+    if (placesInOne()) {
+        Query statement = prepare(m_sql.placedEndKey(true));
+        Found found = placed(statement);
+        if (found.key)
+            found.position = *found.count - 1;
+        return found;
+    }
+    Found found;
+    if (!m_listed)
+        found.key = endKey(true);
+    else if (!m_keys.empty())
+        found.key = m_keys.back();
+    found.anyRow = found.key.has_value();
+    return found;
 }
 
 int RecordsetRows::count()
@@ -143,6 +214,8 @@ int RecordsetRows::count()
 
 int RecordsetRows::unlistedCount()
 {
+    if (m_countSnapshot != 0 && m_countSnapshot == m_connection->readSnapshot())
+        return m_count;
     Query count = prepare(m_sql.count());
     bindRows(count);
     const qint64 present = count.next() ? count.int64(0) : 0;
@@ -169,23 +242,33 @@ std::optional<int> RecordsetRows::unlistedPosition(qint64 key)
     const std::vector<qint64> added = liveAdded();
     if (const auto at = std::find(added.begin(), added.end(), key); at != added.end())
         return unlistedCount() - int(added.size()) + int(at - added.begin());
-    if (key > m_lastKey || !m_countedPositions)
+    settle();
+    if (key > *m_lastKey || !m_countedPositions)
         return std::nullopt;
-    Query count = prepare(m_sql.position());
+    // On a server the count comes along: whoever shows a position shows the count beside it.
+    const bool withCount = m_connection->onServer();
+    Query count = prepare(withCount ? m_sql.positionAndCount() : m_sql.position());
     bindRows(count);
     count.bind(m_sql.freeParameter(), key);
-    if (!count.next())
+    if (!count.next() || count.isNull(0))
         return std::nullopt;
+    if (withCount)
+        keepCount(int(count.int64(1)));
     return int(count.int64(0));
 }
 
-RecordsetRows::FirstMatch RecordsetRows::firstMatch(const CaselessMatch& match)
+RecordsetRows::Found RecordsetRows::firstMatch(const CaselessMatch& match)
 {
+    if (placesInOne()) {
+        Query statement = prepare(m_sql.placedFirstMatch(match));
+        bindValues(statement, match.values, m_sql.freeParameter());
+        return placed(statement);
+    }
     // One statement, so one read of the file.
     Query statement = prepare(m_sql.firstMatch(match));
     bindRows(statement);
     bindValues(statement, match.values, m_sql.freeParameter());
-    FirstMatch result;
+    Found result;
     if (statement.next()) {
         if (!statement.isNull(0))
             result.key = statement.int64(0);
@@ -218,6 +301,7 @@ int RecordsetRows::nextMatch(const CaselessMatch& match, int from)
 
 std::optional<int> RecordsetRows::added(qint64 key)
 {
+    forgetCount();
     m_added.push_back(key);
     if (!m_listed)
         return std::nullopt;
@@ -227,6 +311,7 @@ std::optional<int> RecordsetRows::added(qint64 key)
 
 void RecordsetRows::removeAt(int position)
 {
+    forgetCount();
     const qint64 key = m_keys[size_t(position)];
     m_keys.erase(m_keys.begin() + position);
     std::erase(m_added, key);

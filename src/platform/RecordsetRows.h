@@ -27,11 +27,16 @@ class Query;
 class RecordsetRows {
 public:
     // `countedPositions`: a row's position can be counted by index, as the order field (if
-    // any) holds a value in every row.
-    void open(Connection* connection, RecordsetSql sql, qint64 lastKey, bool countedPositions);
+    // any) holds a value in every row. `lastKey`: the greatest key present now; left out on a
+    // server inside a read transaction, where any statement of that transaction sees the same,
+    // the first one to need it asks for it along with what else it reads.
+    void open(Connection* connection, RecordsetSql sql, std::optional<qint64> lastKey,
+              bool countedPositions);
     void close();
     // The rows present now, the filter kept; nothing listed.
-    void requery(qint64 lastKey);
+    void requery(std::optional<qint64> lastKey);
+    // Asks for the last key left out, while the transaction that saw it is still open.
+    void settle();
     void setFilter(std::optional<CaselessMatch> filter);
     const RecordsetSql& sql() const { return m_sql; }
 
@@ -39,17 +44,23 @@ public:
     // The keys in order, listed now if they were not.
     const std::vector<qint64>& listing();
 
-    std::optional<qint64> first();
-    std::optional<qint64> last();
+    using Fields = std::vector<std::optional<QString>>;
+    // A row found, and what was read with it on a server, where each answer is a round trip.
+    struct Found {
+        std::optional<qint64> key;
+        bool anyRow = false;         // whether there is a row at all
+        std::optional<int> position; // 0-based
+        std::optional<int> count;
+        Fields fields; // as readRow() reads them; empty when not read
+    };
+    Found first();
+    Found last();
     int count();
     // The 0-based position of the row; nothing when it is not one of the rows.
     std::optional<int> positionOf(qint64 key);
 
-    struct FirstMatch {
-        std::optional<qint64> key; // the first row in order that passes the match
-        bool anyRow = false;       // whether there is a row at all
-    };
-    FirstMatch firstMatch(const CaselessMatch& match);
+    // The first row in order that passes the match.
+    Found firstMatch(const CaselessMatch& match);
     // The position of the first listed row at or after `from` that passes the match, or the
     // count when none does.
     int nextMatch(const CaselessMatch& match, int from);
@@ -61,16 +72,26 @@ public:
 
 private:
     Query prepare(const QString& sql);
-    void bindRows(Query& statement) const;
+    void bindRows(Query& statement);
     std::vector<qint64> liveAdded(const CaselessMatch* match = nullptr);
     std::optional<qint64> endKey(bool last);
+    // On a server, with nothing listed or added: one statement for the row and its place.
+    bool placesInOne() const;
+    Found placed(Query& statement);
+    void forgetCount() { m_countSnapshot = 0; }
+    // A count read now holds while the server's read transaction does.
+    void keepCount(int count);
     int unlistedCount();
     std::optional<int> unlistedPosition(qint64 key);
     void unlist();
 
     Connection* m_connection = nullptr;
     RecordsetSql m_sql;
-    qint64 m_lastKey = 0;
+    std::optional<qint64> m_lastKey;
+    // The count as read in the server's read transaction m_countSnapshot (0: none): it holds
+    // while that transaction does.
+    int m_count = 0;
+    quint64 m_countSnapshot = 0;
     bool m_countedPositions = true;
     std::vector<qint64> m_added;
     bool m_listed = false;

@@ -53,10 +53,14 @@ QString RecordsetSql::quotedList(const QStringList& fields) const
     return quoted.join(u',');
 }
 
-QString RecordsetSql::rows() const
+QString RecordsetSql::lastKeyParameter() const
 {
-    QString condition =
-        QStringLiteral("%1 <= %2").arg(m_dialect.rowKey(), m_dialect.parameter(kLastKeyParameter));
+    return m_dialect.parameter(kLastKeyParameter);
+}
+
+QString RecordsetSql::rows(const QString& bound) const
+{
+    QString condition = QStringLiteral("%1 <= %2").arg(m_dialect.rowKey(), bound);
     if (m_filter)
         condition +=
             QStringLiteral(" AND ") + m_dialect.condition(*m_filter, kFirstFilterParameter);
@@ -92,42 +96,51 @@ QString RecordsetSql::lastKey() const
 QString RecordsetSql::keys() const
 {
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
-        .arg(m_dialect.rowKey(), m_table, rows(), order(false));
+        .arg(m_dialect.rowKey(), m_table, rows(lastKeyParameter()), order(false));
 }
 
 QString RecordsetSql::endKey(bool last) const
 {
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT 1")
-        .arg(m_dialect.rowKey(), m_table, rows(), order(last));
+        .arg(m_dialect.rowKey(), m_table, rows(lastKeyParameter()), order(last));
 }
 
 QString RecordsetSql::firstMatch(const CaselessMatch& match) const
 {
     return QStringLiteral("SELECT (SELECT %1 FROM %2 WHERE %3 AND %4%5 LIMIT 1), "
                           "EXISTS (SELECT 1 FROM %2 WHERE %3)")
-        .arg(m_dialect.rowKey(), m_table, rows(), m_dialect.condition(match, freeParameter()),
-             order(false));
+        .arg(m_dialect.rowKey(), m_table, rows(lastKeyParameter()),
+             m_dialect.condition(match, freeParameter()), order(false));
 }
 
 QString RecordsetSql::count() const
 {
+    return count(lastKeyParameter());
+}
+
+QString RecordsetSql::count(const QString& bound) const
+{
     if (m_filter)
-        return QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_table, rows());
+        return QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_table, rows(bound));
     // count(*) of a whole table is served from its smallest index; the rows that came after
     // the (re)query are counted off.
     return QStringLiteral("SELECT (SELECT count(*) FROM %1) - "
                           "(SELECT count(*) FROM %1 WHERE %2 > %3)")
-        .arg(m_table, m_dialect.rowKey(), m_dialect.parameter(kLastKeyParameter));
+        .arg(m_table, m_dialect.rowKey(), bound);
 }
 
 QString RecordsetSql::position() const
 {
+    return position(lastKeyParameter(), m_dialect.parameter(freeParameter()));
+}
+
+QString RecordsetSql::position(const QString& bound, const QString& key) const
+{
     const QString rowKey = m_dialect.rowKey();
-    const QString key = m_dialect.parameter(freeParameter());
     if (m_order.isEmpty())
         return QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND %3 < %4) "
                               "FROM %1 WHERE %3 = %4")
-            .arg(m_table, rows(), rowKey, key);
+            .arg(m_table, rows(bound), rowKey, key);
 
     // Rows with a smaller value, and rows with the same value and a smaller key.
     const QString value = m_dialect.caseless(m_order);
@@ -138,14 +151,50 @@ QString RecordsetSql::position() const
     if (m_filter)
         return QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND %3 < v.o) + "
                               "(SELECT count(*) FROM %1 WHERE %2 AND %4) %5")
-            .arg(m_table, rows(), value, equalBefore, fromRow);
+            .arg(m_table, rows(bound), value, equalBefore, fromRow);
     // Without a filter, the rows that came after the (re)query are counted off by key rather
     // than tested one by one while the index is counted.
     return QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 < v.o) - "
                           "(SELECT count(*) FROM %3 WHERE %4 > %5 AND %2 < v.o) + "
                           "(SELECT count(*) FROM %1 WHERE %6) %7")
-        .arg(m_table, value, m_dialect.byKeyOnly(m_table), rowKey,
-             m_dialect.parameter(kLastKeyParameter), equalBefore, fromRow);
+        .arg(m_table, value, m_dialect.byKeyOnly(m_table), rowKey, bound, equalBefore, fromRow);
+}
+
+QString RecordsetSql::placed(const QString& chosen, bool counted) const
+{
+    // Named so as to clash with no field of the table.
+    const QString bound = QStringLiteral("(SELECT sk_last FROM sk_bound)");
+    const QString key = QStringLiteral("(SELECT sk_key FROM sk_chosen)");
+    const QString rowKey = m_dialect.rowKey();
+    return QStringLiteral("WITH sk_bound AS (SELECT coalesce(CAST(%1 AS bigint), "
+                          "(SELECT max(%2) FROM %3), 0) AS sk_last),\n"
+                          "sk_chosen AS (SELECT %2 AS sk_key FROM %3 WHERE %4 LIMIT 1)\n"
+                          "SELECT %5, %6, EXISTS (SELECT 1 FROM %3 WHERE %7),\n"
+                          "CASE WHEN %6 IS NOT NULL THEN (%8) END, %9\n"
+                          "FROM (SELECT 1) AS sk_one LEFT JOIN %3 ON %3.%2 = %6")
+        .arg(lastKeyParameter(), rowKey, m_table, chosen, bound, key, rows(bound),
+             counted ? count(bound) : QStringLiteral("NULL"), m_fields);
+}
+
+QString RecordsetSql::placedFirstMatch(const CaselessMatch& match) const
+{
+    // Not counted: a find often only asks whether there is a match.
+    const QString bound = QStringLiteral("(SELECT sk_last FROM sk_bound)");
+    return placed(QStringLiteral("%1 AND %2%3")
+                      .arg(rows(bound), m_dialect.condition(match, freeParameter()), order(false)),
+                  false);
+}
+
+QString RecordsetSql::placedEndKey(bool last) const
+{
+    // The last row's position is the count less one.
+    const QString bound = QStringLiteral("(SELECT sk_last FROM sk_bound)");
+    return placed(rows(bound) + order(last), true);
+}
+
+QString RecordsetSql::positionAndCount() const
+{
+    return QStringLiteral("SELECT (%1), (%2)").arg(position(), count());
 }
 
 QString RecordsetSql::rowPasses(const CaselessMatch* match) const
@@ -189,14 +238,19 @@ QString RecordsetSql::keyAndUnchanged(int keyParameter, const QStringList& uncha
     return condition;
 }
 
-QString RecordsetSql::update(const QStringList& fields, const QStringList& unchanged) const
+QString RecordsetSql::update(const QStringList& fields, const QStringList& unchanged,
+                             bool returningRow) const
 {
     QStringList assignments;
     for (qsizetype i = 0; i < fields.size(); ++i)
         assignments.append(QStringLiteral("%1 = %2").arg(m_dialect.identifier(fields[i]),
                                                          m_dialect.parameter(int(i + 1))));
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-        .arg(m_table, assignments.join(u','), keyAndUnchanged(int(fields.size() + 1), unchanged));
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(m_table, assignments.join(u','),
+                           keyAndUnchanged(int(fields.size() + 1), unchanged));
+    if (returningRow)
+        sql += QStringLiteral(" RETURNING ") + m_fields;
+    return sql;
 }
 
 QString RecordsetSql::remove(const QStringList& unchanged) const

@@ -59,6 +59,15 @@ public:
     // The 0-based position in order of the row whose key is parameter freeParameter(). Only
     // exact where the order field holds a value in every row.
     QString position() const;
+    // For a server, where every statement is a round trip: the first row in order that
+    // passes `match` (or the first or last row) with what else showing it takes, in one
+    // row: the last key (parameter 1 when bound, else the table's greatest), the row's key
+    // (or null), whether there is any row, the count (the end rows only, and only when there
+    // is a row), then its fields.
+    QString placedFirstMatch(const CaselessMatch& match) const;
+    QString placedEndKey(bool last) const;
+    // position() and count() in one row.
+    QString positionAndCount() const;
     // A row whose key is parameter 1, if it exists and passes the filter and `match`.
     QString rowPasses(const CaselessMatch* match) const;
     // The keys of every row of the table that passes `match`, its values from parameter 1.
@@ -67,14 +76,21 @@ public:
     // Returns the new row's key where the engine needs to be asked for it.
     QString insert(const QStringList& fields) const;
     // Sets the fields of the row whose key follows their values, provided each field of
-    // `unchanged` still holds the value bound for it after the key.
-    QString update(const QStringList& fields, const QStringList& unchanged = {}) const;
+    // `unchanged` still holds the value bound for it after the key; `returningRow` (a server,
+    // or SQLite from 3.35 on) gives back the row as stored, as readRow() would read it.
+    QString update(const QStringList& fields, const QStringList& unchanged = {},
+                   bool returningRow = false) const;
     // Deletes the row whose key is parameter 1, provided each field of `unchanged` still
     // holds the value bound for it from parameter 2 on.
     QString remove(const QStringList& unchanged = {}) const;
 
 private:
-    QString rows() const;
+    QString lastKeyParameter() const;
+    // The rows up to the last key `bound` (an expression) that pass the filter.
+    QString rows(const QString& bound) const;
+    QString count(const QString& bound) const;
+    QString position(const QString& bound, const QString& key) const;
+    QString placed(const QString& chosen, bool counted) const;
     QString order(bool descending) const;
     QString quotedList(const QStringList& fields) const;
     QString keyAndUnchanged(int keyParameter, const QStringList& unchanged) const;

@@ -8,6 +8,7 @@
 
 #include "platform/Connection.h"
 #include "platform/DbError.h"
+#include "platform/PgConnection.h"
 #include "platform/Query.h"
 #include "platform/Recordset.h"
 #include "platform/SqlDialect.h"
@@ -389,6 +390,102 @@ private slots:
                      QList<QStringList>{{QStringLiteral("0")}});
         auto again = openOn(env.connectionString());
         QCOMPARE(tenantCount(*again), 0);
+    }
+
+    // A kept connection is no longer asked whether it still answers at every opening: its
+    // first statement tells. A read or a BEGIN that finds it gone is sent again on a fresh
+    // connection; a write is preceded by the question, as it may reach the server before the
+    // connection breaks, and then must not be sent twice.
+    void keptServerConnectionFirstStatement_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<quint64>("roundTrips"); // 0: not counted (a reconnection's own)
+        QTest::newRow("alive, read") << false << false << quint64(1);
+        QTest::newRow("alive, write") << false << true << quint64(2);
+        QTest::newRow("ended by the server, read") << true << false << quint64(0);
+        QTest::newRow("ended by the server, write") << true << true << quint64(0);
+    }
+    void keptServerConnectionFirstStatement()
+    {
+        if (!sk::test::testOnServer())
+            QSKIP("the server's own connections");
+        QFETCH(bool, killed);
+        QFETCH(bool, write);
+        QFETCH(quint64, roundTrips);
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto first = openOn(env.connectionString());
+        const QString pid =
+            first->select(QStringLiteral("SELECT pg_backend_pid()")).value(0).value(0);
+        auto other = openOn(env.connectionString());
+        first->close(); // kept
+        if (killed) {
+            other->execute(QStringLiteral("SELECT pg_terminate_backend(?1::int)"), {pid});
+            QTRY_COMPARE(other->select(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                                      "WHERE pid = ?1::int"),
+                                       {pid}),
+                         QList<QStringList>{{QStringLiteral("0")}});
+        }
+        const quint64 before = sk::PgConnection::roundTrips();
+        auto again = openOn(env.connectionString());
+        if (write)
+            again->execute(
+                QStringLiteral("INSERT INTO \"TenantTable\" (\"TenantSuiteNo\") VALUES ('1')"));
+        else
+            QCOMPARE(tenantCount(*again), 0);
+        if (roundTrips != 0)
+            QCOMPARE(sk::PgConnection::roundTrips() - before, roundTrips);
+        QCOMPARE(tenantCount(*other), write ? 1 : 0);
+    }
+
+    // The server ends the connection while it runs the first statement of an opening: a
+    // read is answered through a fresh connection, a write fails and is never sent again,
+    // as it may have been stored (here it was not; a second sending would store it).
+    void keptServerConnectionLostDuringTheFirstStatement_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<long>("error");
+        QTest::addColumn<QString>("sent"); // how often the statement reached the server
+        QTest::addColumn<int>("tenants");
+        QTest::newRow("read") << "SELECT sk_flaky()" << 0L << "2" << 0;
+        QTest::newRow("write") << "INSERT INTO \"TenantTable\" (\"TenantSuiteNo\") VALUES ('1')"
+                               << long(sk::kCannotOpen) << "1" << 0;
+    }
+    void keptServerConnectionLostDuringTheFirstStatement()
+    {
+        if (!sk::test::testOnServer())
+            QSKIP("the server's own connections");
+        QFETCH(QString, sql);
+        QFETCH(long, error);
+        QFETCH(QString, sent);
+        QFETCH(int, tenants);
+        sk::test::TestEnv env;
+        env.installEmptyDatabase();
+        auto other = openOn(env.connectionString());
+        // Ends its own connection the first time it runs, and only then.
+        const QString dies = QStringLiteral(
+            "IF nextval('sk_sent') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
+            "PERFORM pg_sleep(5); END IF;");
+        for (const QString& statement :
+             {QStringLiteral("CREATE SEQUENCE sk_sent"),
+              QStringLiteral("CREATE FUNCTION sk_flaky() RETURNS int LANGUAGE plpgsql AS $$ "
+                             "BEGIN %1 RETURN 1; END $$")
+                  .arg(dies),
+              QStringLiteral("CREATE FUNCTION sk_flaky_row() RETURNS trigger LANGUAGE plpgsql "
+                             "AS $$ BEGIN %1 RETURN NEW; END $$")
+                  .arg(dies),
+              QStringLiteral("CREATE TRIGGER sk_flaky BEFORE INSERT ON \"TenantTable\" "
+                             "FOR EACH ROW EXECUTE FUNCTION sk_flaky_row()")})
+            other->execute(statement);
+        auto first = openOn(env.connectionString());
+        QCOMPARE(tenantCount(*first), 0);
+        first->close(); // kept
+        auto again = openOn(env.connectionString());
+        QCOMPARE(errorOf([&] { again->execute(sql); }), error);
+        QCOMPARE(other->select(QStringLiteral("SELECT last_value FROM sk_sent")),
+                 QList<QStringList>{{sent}});
+        QCOMPARE(tenantCount(*other), tenants);
     }
 
     void closingDuringATransactionUndoesIt()

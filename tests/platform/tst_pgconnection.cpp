@@ -508,6 +508,85 @@ private slots:
                  QList<QStringList>{{QStringLiteral("Yes")}});
     }
 
+    // Statements are named by the server at their first sending on a connection. A table
+    // changed meanwhile, in whatever way, leaves none failing for good: outside a
+    // transaction the change goes unnoticed, inside one the statement fails once (the
+    // transaction has failed) and runs again after it.
+    void namedStatementsFollowChangedTables_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("inTransaction");
+        const QString retyped =
+            QStringLiteral("ALTER TABLE \"Item\" ALTER COLUMN \"Name\" TYPE varchar(40)");
+        const QString remade = QStringLiteral(
+            "DROP TABLE \"Item\"; CREATE TABLE \"Item\" (\"Name\" text, \"Flag\" text)");
+        const QString widened = QStringLiteral("ALTER TABLE \"Item\" ADD COLUMN \"More\" text");
+        QTest::newRow("a field's type changed") << retyped << false;
+        QTest::newRow("a field's type changed, in a transaction") << retyped << true;
+        QTest::newRow("the table made anew") << remade << false;
+        QTest::newRow("the table made anew, in a transaction") << remade << true;
+        QTest::newRow("a field added, in a transaction") << widened << true;
+    }
+    void namedStatementsFollowChangedTables()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, inTransaction);
+        const QString read = QStringLiteral("SELECT \"Name\", \"Flag\" FROM \"Item\" "
+                                            "WHERE \"Name\" = $1");
+        const QString add =
+            QStringLiteral("INSERT INTO \"Item\" (\"Name\", \"Flag\") VALUES ($1, 'Yes')");
+        m_db.execute(add, {QStringLiteral("a")});
+        for (int i = 0; i < 7; ++i) // past the server's switch to a plan kept for any value
+            QCOMPARE(m_db.select(read, {QStringLiteral("a")}).size(), 1);
+        PgConnection other;
+        other.setUri(m_uri);
+        other.open();
+        for (const QString& statement : change.split(u';'))
+            other.execute(statement);
+        other.execute(add, {QStringLiteral("b")});
+        int added = 0;
+        auto readAndAdd = [&] {
+            const QList<QStringList> rows = m_db.select(read, {QStringLiteral("b")});
+            m_db.execute(add, {QStringLiteral("c%1").arg(++added)});
+            return rows;
+        };
+        if (inTransaction) {
+            std::optional<PgWriteTransaction> writing(std::in_place, m_db);
+            std::optional<QList<QStringList>> rows;
+            const auto e = errorOf([&] { rows = readAndAdd(); });
+            if (e) {
+                QVERIFY(e->number != sk::kCannotOpen);
+                writing.reset();
+                added = 0; // undone
+            } else {
+                writing->commit();
+                QCOMPARE(*rows, (QList<QStringList>{{"b", "Yes"}}));
+            }
+        }
+        QCOMPARE(readAndAdd(), (QList<QStringList>{{"b", "Yes"}}));
+        QCOMPARE(
+            m_db.select(QStringLiteral("SELECT count(*) FROM \"Item\" WHERE \"Name\" LIKE 'c%'")),
+            (QList<QStringList>{{QString::number(added)}}));
+    }
+
+    // A value's type is inferred from where it stands, named or not: a text compared with a
+    // number, a number given for a text, the same statement with other values after the
+    // server keeps one plan for it.
+    void namedStatementsTakeTheirValuesAsBefore()
+    {
+        m_db.execute(QStringLiteral("INSERT INTO \"Item\" (\"Name\") VALUES ('10'), ('9'), "
+                                    "('x')"));
+        const QString sql =
+            QStringLiteral("SELECT count(*) FROM \"Item\" WHERE \"Name\" = $1 OR \"RowKey\" > $2");
+        const QStringList expected = {"2", "2", "3", "1", "1", "1", "1", "0"};
+        const QList<QStringList> values = {{"10", "2"}, {"x", "1"},  {"none", "0"}, {"9", "3"},
+                                           {"x", "9"},  {"10", "3"}, {"x", "2"},    {"no", "99"}};
+        for (qsizetype i = 0; i < values.size(); ++i)
+            QCOMPARE(m_db.select(sql, values[i]).value(0).value(0), expected[i]);
+        QCOMPARE(numberOf([&] { m_db.select(sql, {"x", "not a number"}); }) != 0, true);
+        QCOMPARE(m_db.select(sql, {"9", "1"}).value(0).value(0), QStringLiteral("2"));
+    }
+
     void lostConnection()
     {
         // The server ends this desk's session (restarted, or the network gone): the next

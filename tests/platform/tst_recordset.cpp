@@ -2,6 +2,7 @@
 
 #include "platform/Connection.h"
 #include "platform/DbError.h"
+#include "platform/PgConnection.h"
 #include "platform/Recordset.h"
 #include "platform/TextFormat.h"
 
@@ -1011,6 +1012,169 @@ private slots:
         rs->movePrevious(); // now listed
         QCOMPARE(rs->text("TenantSuiteNo"), QStringLiteral("3"));
         QCOMPARE(rs->absolutePosition(), 3);
+    }
+
+    // A recordset opened inside a reading holds the rows that reading sees, however late
+    // it first reads them: on a server the last key comes with its first answer, or is asked
+    // for as the reading ends. An answer read inside a reading is not taken for one outside.
+    void rowsAreThoseOfTheReadingItOpenedIn_data()
+    {
+        QTest::addColumn<bool>("readInside"); // the count and the first row, in the reading
+        QTest::addColumn<QString>("change");  // by another desk: +Name adds, -Name deletes
+        QTest::addColumn<bool>("changeInside");
+        QTest::addColumn<int>("count"); // after the reading
+        QTest::addColumn<QString>("first");
+        QTest::newRow("added after, nothing read inside")
+            << false << "+Aaron" << false << 2 << "Adams";
+        QTest::newRow("added after, read inside") << true << "+Aaron" << false << 2 << "Adams";
+        QTest::newRow("added during") << false << "+Aaron" << true << 2 << "Adams";
+        QTest::newRow("deleted after, counted inside") << true << "-Adams" << false << 1 << "Baker";
+        QTest::newRow("deleted during, counted inside") << true << "-Adams" << true << 1 << "Baker";
+    }
+    void rowsAreThoseOfTheReadingItOpenedIn()
+    {
+        QFETCH(bool, readInside);
+        QFETCH(QString, change);
+        QFETCH(bool, changeInside);
+        QFETCH(int, count);
+        QFETCH(QString, first);
+        if (changeInside && !sk::test::testOnServer())
+            QSKIP("a data file takes no write while it is being read");
+        sk::test::TestEnv env;
+        auto connection = withTenants(env, {"Adams", "Baker"});
+        auto desk = openDatabase(env);
+        auto changeElsewhere = [&] {
+            if (change.startsWith(u'+'))
+                addTenant(*openOn(desk, "TenantTable", Kind::Table), change.mid(1), change.mid(1));
+            else
+                desk->execute("DELETE FROM \"TenantTable\" WHERE \"TenantLastName\" = ?1",
+                              {change.mid(1)});
+        };
+        std::shared_ptr<Recordset> rs;
+        {
+            sk::ReadTransaction reading(connection);
+            rs = openOn(connection, kByLastName);
+            // The reading's view is taken by its first statement.
+            connection->select("SELECT count(*) FROM \"VisitorParking\"");
+            if (changeInside)
+                changeElsewhere();
+            if (readInside) {
+                QCOMPARE(rs->recordCount(), 2);
+                QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Adams"));
+            }
+        }
+        if (!changeInside)
+            changeElsewhere();
+        QCOMPARE(rs->recordCount(), count);
+        rs->moveFirst();
+        QCOMPARE(rs->text("TenantLastName"), first);
+        QCOMPARE(rs->absolutePosition(), 1);
+        rs->moveLast();
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Baker"));
+        QCOMPARE(rs->absolutePosition(), count);
+    }
+
+    // On a server each statement waits its turn at a busy machine: the operator's common
+    // actions take a few, each answered whole.
+    void serverRoundTripsPerAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<quint64>("most");
+        // The reading's BEGIN with the find, the place with the count, COMMIT.
+        QTest::newRow("tenant search") << "search" << quint64(3);
+        QTest::newRow("first tenant shown") << "first" << quint64(2);
+        QTest::newRow("search missing") << "miss" << quint64(2);
+        QTest::newRow("a reading that reads nothing") << "nothing" << quint64(0);
+        QTest::newRow("last tenant") << "last" << quint64(2);
+        QTest::newRow("a found tenant saved") << "save" << quint64(3);
+    }
+    void serverRoundTripsPerAction()
+    {
+        if (!sk::test::testOnServer())
+            QSKIP("a data file has no round trips");
+        QFETCH(QString, action);
+        QFETCH(quint64, most);
+        sk::test::TestEnv env;
+        QStringList names;
+        for (int i = 0; i < 30; ++i)
+            names.append(QStringLiteral("N%1").arg(i, 2, 10, QChar(u'0')));
+        auto connection = withTenants(env, names);
+        const quint64 before = sk::PgConnection::roundTrips();
+        if (action == "nothing") {
+            sk::ReadTransaction reading(connection);
+        } else if (action == "search" || action == "first" || action == "miss") {
+            sk::ReadTransaction reading(connection);
+            auto rs = openOn(connection, kByLastName);
+            if (action == "miss") {
+                rs->find(sk::criterion("TenantSuiteNo", "N99"));
+                QVERIFY(rs->eof());
+            } else {
+                if (action == "search")
+                    rs->find(sk::criterion("TenantSuiteNo", "n17"));
+                QCOMPARE(rs->absolutePosition(), action == "search" ? 18 : 1);
+                QCOMPARE(rs->recordCount(), 30);
+                QCOMPARE(rs->text("TenantLastName"), action == "search" ? "N17" : "N00");
+            }
+        } else if (action == "last") {
+            auto rs = openOn(connection, kByLastName);
+            rs->moveLast();
+            QCOMPARE(rs->absolutePosition(), 30);
+            QCOMPARE(rs->text("TenantLastName"), QStringLiteral("N29"));
+        } else {
+            auto rs = openOn(connection, kByLastName);
+            rs->find(sk::criterion("TenantSuiteNo", "N05"));
+            rs->setValue("TenantFirstName", QStringLiteral("Ann"));
+            rs->update();
+            QCOMPARE(rs->text("TenantFirstName"), QStringLiteral("Ann"));
+        }
+        const quint64 trips = sk::PgConnection::roundTrips() - before;
+        QVERIFY2(trips <= most, qPrintable(QString::number(trips)));
+        if (action == "save") {
+            auto rs = openOn(connection, kByLastName);
+            rs->find(sk::criterion("TenantFirstName", "ann"));
+            QCOMPARE(rs->absolutePosition(), 6);
+        }
+    }
+
+    // An edit that leaves the order field as it was keeps the rows where they stand without
+    // listing them first; one that changes it still keeps the order of the opening.
+    void savesKeepTheOrderOfTheOpening_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("order"); // the last names, first to last, after it
+        QTest::newRow("order field unchanged") << "TenantFirstName"
+                                               << "Zoe" << QStringList{"Adams", "Baker", "Carter"};
+        QTest::newRow("order field set to what it held")
+            << "TenantLastName"
+            << "Baker" << QStringList{"Adams", "Baker", "Carter"};
+        QTest::newRow("order field changed") << "TenantLastName"
+                                             << "Aaron" << QStringList{"Adams", "Aaron", "Carter"};
+        QTest::newRow("order field changed in letter case only")
+            << "TenantLastName"
+            << "BAKER" << QStringList{"Adams", "BAKER", "Carter"};
+    }
+    void savesKeepTheOrderOfTheOpening()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QStringList, order);
+        sk::test::TestEnv env;
+        auto connection = withTenants(env, {"Carter", "Adams", "Baker"});
+        auto rs = openOn(connection, kByLastName);
+        rs->find(sk::criterion("TenantSuiteNo", "Baker"));
+        rs->setValue(field, value);
+        rs->update();
+        QCOMPARE(rs->absolutePosition(), 2);
+        rs->moveNext();
+        QCOMPARE(rs->text("TenantLastName"), QStringLiteral("Carter"));
+        QCOMPARE(column(*rs, "TenantLastName"), order);
+        // Saved again over the row as the first save left it.
+        rs->moveFirst();
+        rs->moveNext();
+        rs->setValue("TenantComments", QStringLiteral("again"));
+        rs->update();
+        QCOMPARE(rs->text(field), value);
     }
 
     void findAndFilterUseTheIndexes()
