@@ -25,9 +25,11 @@ DataFileCommand::DataFileCommand(QString name, QString description, Sources sour
         addOption(m_server);
 }
 
-int DataFileCommand::executeOnServer(const QCommandLineParser&, const QString&)
+int DataFileCommand::executeOnServer(const QCommandLineParser& parser, const QString& uri)
 {
-    return failure(QStringLiteral("works on a data file only"));
+    // The data layer works on that server for the rest of the run, as on a file named.
+    db::setServerAddress(uri);
+    return executeOn(parser, {});
 }
 
 int DataFileCommand::serverFailure(const DbError& error) const

@@ -22,7 +22,8 @@ protected:
     // Whether the command needs the data file to exist already.
     virtual bool needsDataFile() const { return true; }
     virtual int executeOn(const QCommandLineParser& parser, const QString& dataPath) = 0;
-    // The same on the server database at `uri`; only for Sources::FileOrServer.
+    // The same on the server database at `uri`; only for Sources::FileOrServer. Unless
+    // overridden, executeOn() with the data layer working on that server.
     virtual int executeOnServer(const QCommandLineParser& parser, const QString& uri);
 
     // Tells the failure of a server, as the program tells it; returns Failure.

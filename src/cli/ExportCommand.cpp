@@ -25,7 +25,8 @@ public:
     ExportCommand()
         : DataFileCommand(QStringLiteral("export"),
                           QStringLiteral("Writes the tenants or the visits to a CSV file for "
-                                         "spreadsheets.")),
+                                         "spreadsheets."),
+                          Sources::FileOrServer),
           m_from(QStringLiteral("from"), QStringLiteral("Visits only: the first day, included."),
                  QStringLiteral("YYYY-MM-DD")),
           m_to(QStringLiteral("to"), QStringLiteral("Visits only: the last day, included."),

@@ -23,7 +23,8 @@ class ImportCommand : public DataFileCommand {
 public:
     ImportCommand()
         : DataFileCommand(QStringLiteral("import"),
-                          QStringLiteral("Adds the tenants of a CSV file, all or none.")),
+                          QStringLiteral("Adds the tenants of a CSV file, all or none."),
+                          Sources::FileOrServer),
           m_dryRun(QStringLiteral("dry-run"),
                    QStringLiteral("Check the file and tell what would be done; store nothing.")),
           m_update(QStringLiteral("update"),

@@ -38,6 +38,12 @@ QString& namedDatabasePath()
     static QString path;
     return path;
 }
+
+QString& namedServer()
+{
+    static QString uri;
+    return uri;
+}
 } // namespace
 
 QString databasePath()
@@ -52,16 +58,25 @@ void setDatabasePath(const QString& path)
     namedDatabasePath() = path;
 }
 
+void setServerAddress(const QString& uri)
+{
+    namedServer() = uri;
+}
+
 bool onServer()
 {
     // A file named for this run (the command-line tool's --data) is that file, wherever the
     // desk's data is otherwise.
-    return namedDatabasePath().isEmpty() && chosenDataSource().onServer;
+    if (!namedDatabasePath().isEmpty())
+        return false;
+    return !namedServer().isEmpty() || chosenDataSource().onServer;
 }
 
 QString connectionString()
 {
     if (namedDatabasePath().isEmpty()) {
+        if (!namedServer().isEmpty())
+            return namedServer();
         // An address that is no URI at all fails to open as "not located", never falling
         // back to a file of this desk's own while the others share the server.
         if (const DataSource source = chosenDataSource(); source.onServer)

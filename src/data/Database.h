@@ -28,6 +28,9 @@ extern std::shared_ptr<Recordset> rsVisitor;
 // command-line tool's --data); and the connection string naming it.
 QString databasePath();
 void setDatabasePath(const QString& path); // before any other thread starts
+// A server named for this run (the command-line tool's --server), over the chosen data
+// source; a file named as well wins. Before any other thread starts.
+void setServerAddress(const QString& uri);
 // The data source chosen (DataSource.h): a server's URI, or the data file's string.
 QString connectionString();
 // Whether the data is on a server: then there is no data file to lock, back up by copying

@@ -145,6 +145,34 @@ private slots:
         QTest::newRow("import, no tables there")
             << QStringList{"import", "tenants", "IN"} << "EMPTY" << 1 << ""
             << "import: nothing was imported: " + located;
+        // Or the server --server names, as check and backup do.
+        QTest::newRow("export --server")
+            << QStringList{"export", "--server", "SERVER", "tenants", "OUT"} << "" << 0
+            << "Exported 3 tenants"
+            << "";
+        QTest::newRow("export --server wins over the variable")
+            << QStringList{"export", "--server", "SERVER", "visits", "OUT"} << "NOSERVER" << 0
+            << "Exported 2 visits"
+            << "";
+        QTest::newRow("export --data wins over the variable")
+            << QStringList{"export", "--data", "FILE", "tenants", "OUT"} << "SERVER" << 0
+            << "Exported 0 tenants"
+            << "";
+        QTest::newRow("export --server unreachable")
+            << QStringList{"export", "--server", "NOSERVER", "tenants", "OUT"} << "SERVER" << 1
+            << ""
+            << "export: nothing was exported: " + located;
+        QTest::newRow("import --server")
+            << QStringList{"import", "--server", "SERVER", "tenants", "--dry-run", "IN"} << "" << 0
+            << "Would add 1 tenant"
+            << "";
+        QTest::newRow("import --server, no tables there")
+            << QStringList{"import", "--server", "EMPTY", "tenants", "IN"} << "SERVER" << 1 << ""
+            << "import: nothing was imported: " + located;
+        QTest::newRow("import --server and --data")
+            << QStringList{"import", "--server", "SERVER", "--data", "FILE", "tenants", "IN"} << ""
+            << 2 << ""
+            << "not both";
     }
     void statuses()
     {
