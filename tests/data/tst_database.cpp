@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 
@@ -16,6 +17,7 @@
 #include <thread>
 
 using sk::MessageBox;
+using sk::test::errorOf;
 using Kind = sk::Recordset::CommandType;
 namespace db = sk::db;
 namespace f = sk::fields;
@@ -123,16 +125,6 @@ void makeDataUnreachable(const sk::test::TestEnv& env)
     if (sk::test::testOnServer())
         qputenv(db::kServerVariable,
                 sk::test::testDatabaseUri(QStringLiteral("sk_no_such_database")).toUtf8());
-}
-
-long errorOf(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const sk::DbError& e) {
-        return e.number;
-    }
-    return 0;
 }
 
 } // namespace

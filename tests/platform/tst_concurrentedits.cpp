@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "TestEnv.h"
 #include "TestPg.h"
 
@@ -10,6 +11,7 @@
 using sk::Connection;
 using sk::DbError;
 using sk::Recordset;
+using sk::test::errorOf;
 using Kind = sk::Recordset::CommandType;
 
 // Two desks on one data file: each has its own connection and recordset, as two copies of
@@ -44,16 +46,6 @@ std::shared_ptr<Connection> openDesk(const QString& source)
     connection->setRequiredSchema({{"TenantTable", {"TenantSuiteNo", "TenantLastName"}}});
     connection->open();
     return connection;
-}
-
-template <typename F> long errorOf(F&& body)
-{
-    try {
-        body();
-    } catch (const DbError& e) {
-        return e.number;
-    }
-    return 0;
 }
 
 // The recordset of one desk, standing on the tenant of the suite.

@@ -3,6 +3,7 @@
 // the server renumbered and nothing else of the text changes, the same failures come back
 // with the same numbers, and the transactions hold.
 
+#include "ErrorOf.h"
 #include "TestEnv.h"
 #include "TestPg.h"
 
@@ -24,19 +25,10 @@ using sk::ReadTransaction;
 using sk::Recordset;
 using sk::SqlDialect;
 using sk::WriteTransaction;
+using sk::test::errorOf;
 using Engine = sk::SqlDialect::Engine;
 
 namespace {
-
-long errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DbError& e) {
-        return e.number;
-    }
-    return 0;
-}
 
 std::shared_ptr<Connection> openOn(const QString& connectionString)
 {

@@ -3,6 +3,7 @@
 // sees: a file that is gone, replaced, damaged or changed must behave as with a fresh handle,
 // and nothing may stay locked once the connection or the transaction is done.
 
+#include "ErrorOf.h"
 #include "TestEnv.h"
 
 #include "platform/Connection.h"
@@ -16,6 +17,7 @@
 
 using sk::Connection;
 using sk::Recordset;
+using sk::test::errorOf;
 using Kind = sk::Recordset::CommandType;
 
 namespace {
@@ -58,16 +60,6 @@ void addTenant(const QString& path, const QString& suite, const QString& lastNam
     rs.setValue("TenantLastName", lastName);
     rs.update();
     connection->close();
-}
-
-template <typename F> long errorOf(F&& body)
-{
-    try {
-        body();
-    } catch (const sk::DbError& e) {
-        return e.number;
-    }
-    return 0;
 }
 
 // Whether another program could write to the file right now, without waiting.

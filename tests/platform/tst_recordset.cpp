@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "TestEnv.h"
 
 #include "platform/Connection.h"
@@ -16,6 +17,7 @@
 using sk::Connection;
 using sk::DbError;
 using sk::Recordset;
+using sk::test::errorOf;
 using Kind = sk::Recordset::CommandType;
 
 namespace {
@@ -69,17 +71,6 @@ std::shared_ptr<Connection> withTenants(const sk::test::TestEnv& env, const QStr
     for (const QString& name : names)
         addTenant(*table, name, name);
     return connection;
-}
-
-// Runs body and returns the number of the DbError it throws (0 when it throws none).
-template <typename F> long errorOf(F&& body)
-{
-    try {
-        body();
-    } catch (const DbError& e) {
-        return e.number;
-    }
-    return 0;
 }
 
 QStringList column(Recordset& rs, const QString& field)
